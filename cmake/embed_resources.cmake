@@ -1,0 +1,18 @@
+# Turns each stored window description into a named resource compiled into
+# the program. The resource name is the file name without extension.
+set(out "// Generated: the stored window descriptions.\n#include \"ui/Resources.h\"\n\nnamespace pe {\nnamespace {\n")
+set(table "")
+set(index 0)
+foreach(file ${IN})
+  get_filename_component(name ${file} NAME_WE)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND out "const unsigned char data${index}[] = {${bytes} 0};\n")
+  string(APPEND table "    {\"${name}\", reinterpret_cast<const char*>(data${index}), ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND out "const EmbeddedResource table[] = {\n${table}    {nullptr, nullptr, 0}};\n} // namespace\n\n")
+string(APPEND out "const EmbeddedResource* EmbeddedResources() { return table; }\n\n} // namespace pe\n")
+file(WRITE ${OUT} "${out}")

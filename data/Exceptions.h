@@ -1,0 +1,66 @@
+// The program's error classes. Every failure is an exception that carries a
+// message; the application object reports whatever no code catches.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace pe {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& Message() const noexcept { return message_; }
+    // Class name as shown in the "Exception at %p: %s" output.
+    virtual const char* ClassName() const noexcept { return "Exception"; }
+
+private:
+    std::string message_;
+};
+
+// The silent kind: never shown to the user.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+    const char* ClassName() const noexcept override { return "EAbort"; }
+};
+
+// Dataset layer errors. Use ForComponent to get the "%s : %s" prefix.
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EDatabaseError"; }
+    static EDatabaseError ForComponent(const std::string& componentName, const std::string& message)
+    {
+        return EDatabaseError(componentName.empty() ? message : componentName + " : " + message);
+    }
+};
+
+// Database engine errors; ErrorCode() is the engine's result code, 0 when the
+// error does not come from an engine call.
+class EZSQLException : public Exception {
+public:
+    explicit EZSQLException(std::string message, int errorCode = 0)
+        : Exception(std::move(message)), errorCode_(errorCode) {}
+    int ErrorCode() const noexcept { return errorCode_; }
+    const char* ClassName() const noexcept override { return "EZSQLException"; }
+
+private:
+    int errorCode_;
+};
+
+// A stored window description that cannot be found or read.
+class EResNotFound : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EResNotFound"; }
+};
+
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EReadError"; }
+};
+
+} // namespace pe

@@ -1,0 +1,46 @@
+// The SQLite functions the program uses, looked up by name in the library
+// loaded at run time. Only code in data/ includes this header.
+#pragma once
+
+#include <sqlite3.h>
+
+namespace pe {
+
+struct SqliteApi {
+    // Needed by the connection: a library without any of these is not used.
+    decltype(&::sqlite3_open) open = nullptr;
+    decltype(&::sqlite3_prepare_v2) prepare_v2 = nullptr;
+    decltype(&::sqlite3_step) step = nullptr;
+    decltype(&::sqlite3_reset) reset = nullptr;
+    decltype(&::sqlite3_finalize) finalize = nullptr;
+    decltype(&::sqlite3_close) close = nullptr;
+
+    // Optional: a null pointer means the library does not export it.
+    decltype(&::sqlite3_errstr) errstr = nullptr;
+    decltype(&::sqlite3_busy_timeout) busy_timeout = nullptr;
+    int (*key)(sqlite3*, const void*, int) = nullptr;
+    decltype(&::sqlite3_bind_parameter_count) bind_parameter_count = nullptr;
+    decltype(&::sqlite3_clear_bindings) clear_bindings = nullptr;
+    decltype(&::sqlite3_column_count) column_count = nullptr;
+    decltype(&::sqlite3_column_name) column_name = nullptr;
+    const char* (*column_origin_name)(sqlite3_stmt*, int) = nullptr;
+    const char* (*column_table_name)(sqlite3_stmt*, int) = nullptr;
+    const char* (*column_database_name)(sqlite3_stmt*, int) = nullptr;
+    decltype(&::sqlite3_column_decltype) column_decltype = nullptr;
+    decltype(&::sqlite3_column_type) column_type = nullptr;
+    decltype(&::sqlite3_column_int64) column_int64 = nullptr;
+    decltype(&::sqlite3_column_double) column_double = nullptr;
+    decltype(&::sqlite3_column_text) column_text = nullptr;
+    decltype(&::sqlite3_column_blob) column_blob = nullptr;
+    decltype(&::sqlite3_column_bytes) column_bytes = nullptr;
+    decltype(&::sqlite3_bind_int64) bind_int64 = nullptr;
+    decltype(&::sqlite3_bind_text) bind_text = nullptr;
+    decltype(&::sqlite3_bind_null) bind_null = nullptr;
+    decltype(&::sqlite3_changes) changes = nullptr;
+    decltype(&::sqlite3_last_insert_rowid) last_insert_rowid = nullptr;
+    decltype(&::sqlite3_get_autocommit) get_autocommit = nullptr;
+    decltype(&::sqlite3_stmt_readonly) stmt_readonly = nullptr;
+    decltype(&::sqlite3_trace_v2) trace_v2 = nullptr;
+};
+
+} // namespace pe

@@ -1,0 +1,89 @@
+// The connection to the playlist database: loads the SQLite library on first
+// use, opens the configured file and holds the one connection handle on which
+// every statement of the program runs.
+#pragma once
+
+#include "TComponent.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace pe {
+
+struct SqliteApi;
+class Statement;
+class TDataSet;
+
+// One row of PRAGMA table_info.
+struct TableColumnInfo {
+    std::string name;
+    std::string declaredType;
+    bool notNull = false;
+    std::optional<std::string> defaultText;  // dflt_value as declared
+    int pk = 0;                               // position in the primary key, 0 if none
+};
+
+class TZConnection : public TComponent {
+public:
+    explicit TZConnection(TComponent* owner);
+    ~TZConnection() override;  // closes; never throws
+    const char* ClassName() const noexcept override { return "TZConnection"; }
+
+    bool Connected() const noexcept { return handle_ != nullptr; }
+    // While loading only records the wish; otherwise opens or closes.
+    void SetConnected(bool connected);
+    void Connect();
+    void Disconnect();
+
+    const std::string& Database() const noexcept { return database_; }
+    void SetDatabase(std::string path) { database_ = std::move(path); }
+    const std::string& Protocol() const noexcept { return protocol_; }
+    void SetProtocol(std::string protocol) { protocol_ = std::move(protocol); }
+    const std::string& LibraryLocation() const noexcept { return libraryLocation_; }
+    void SetLibraryLocation(std::string location) { libraryLocation_ = std::move(location); }
+    // The name=value settings handed to the driver.
+    std::vector<std::string>& Properties() noexcept { return properties_; }
+    const std::vector<std::string>& Properties() const noexcept { return properties_; }
+
+    void SetProperty(const std::string& name, const PropValue& value, LoadContext& context) override;
+    void Loaded() override;
+
+    // For the query and the write-back; valid while connected.
+    sqlite3* Handle() const noexcept { return handle_; }
+    const SqliteApi& Api() const;
+    // The result-code check: 0, 100 and 101 pass, any other code throws
+    // EZSQLException "SQL Error: %s" with the code's text.
+    void Check(int resultCode) const;
+    // PRAGMA table_info of a table, read once and kept while connected.
+    const std::vector<TableColumnInfo>& TableInfo(const std::string& database, const std::string& table);
+
+    // Statements and datasets that use the connection, so closing can close
+    // them first.
+    void RegisterStatement(Statement* statement);
+    void UnregisterStatement(Statement* statement) noexcept;
+    void RegisterDataSet(TDataSet* dataSet);
+    void UnregisterDataSet(TDataSet* dataSet) noexcept;
+
+private:
+    std::string database_;
+    std::string protocol_;
+    std::string libraryLocation_;
+    std::string user_;
+    std::string password_;  // never logged or shown
+    std::vector<std::string> properties_;
+    bool connectWanted_ = false;
+    sqlite3* handle_ = nullptr;
+    std::vector<Statement*> statements_;
+    std::vector<TDataSet*> dataSets_;
+    struct TableInfoEntry {
+        std::string database;
+        std::string table;
+        std::vector<TableColumnInfo> columns;
+    };
+    std::vector<TableInfoEntry> tableInfo_;
+};
+
+} // namespace pe
