@@ -5,6 +5,8 @@
 
 #include "TComponent.h"
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +44,9 @@ public:
     void SetDatabase(std::string path) { database_ = std::move(path); }
     const std::string& Protocol() const noexcept { return protocol_; }
     void SetProtocol(std::string protocol) { protocol_ = std::move(protocol); }
+    int Port() const noexcept { return port_; }
+    void SetPort(int port) { port_ = port; }
+    const std::string& User() const noexcept { return user_; }
     const std::string& LibraryLocation() const noexcept { return libraryLocation_; }
     void SetLibraryLocation(std::string location) { libraryLocation_ = std::move(location); }
     // The name=value settings handed to the driver.
@@ -67,12 +72,31 @@ public:
     void RegisterDataSet(TDataSet* dataSet);
     void UnregisterDataSet(TDataSet* dataSet) noexcept;
 
+    // Told of every new SQLite handle right after sqlite3_open succeeded and
+    // before any statement runs on it (diagnostics and tests watch the
+    // statements that reach the engine this way).
+    using OpenObserver = std::function<void(sqlite3* handle)>;
+    void SetOpenObserver(OpenObserver observer) { openObserver_ = std::move(observer); }
+
+    // The stored Database value that stands for the path the program was
+    // built with.
+    static constexpr const char* kConfiguredDatabase = "$(PLAYLISTEDIT_DATABASE)";
+
 private:
+    // Moves the UID/username, PWD/password and LibLocation entries out of
+    // Properties into User, Password and LibraryLocation.
+    void TakeOutLoginProperties();
+    // The value of the first Properties entry of that name (any letter case).
+    std::optional<std::string> PropertyValue(const std::string& name) const;
+    void RunSetupStatements(sqlite3* handle);
+    [[noreturn]] void Fail(int resultCode, bool withHandle) const;
+
     std::string database_;
     std::string protocol_;
     std::string libraryLocation_;
     std::string user_;
     std::string password_;  // never logged or shown
+    int port_ = 0;
     std::vector<std::string> properties_;
     bool connectWanted_ = false;
     sqlite3* handle_ = nullptr;
@@ -83,7 +107,8 @@ private:
         std::string table;
         std::vector<TableColumnInfo> columns;
     };
-    std::vector<TableInfoEntry> tableInfo_;
+    std::deque<TableInfoEntry> tableInfo_;  // a deque: earlier entries stay in place
+    OpenObserver openObserver_;
 };
 
 } // namespace pe

@@ -1,0 +1,77 @@
+// The SQLite library, loaded at run time with dlopen and reached only through
+// its function table. The program never links the library itself.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pe {
+
+struct SqliteApi;
+
+class SqliteLibrary {
+public:
+    SqliteLibrary();
+    // Unloads the library when it is loaded and no connection handle is open.
+    ~SqliteLibrary();
+    SqliteLibrary(const SqliteLibrary&) = delete;
+    SqliteLibrary& operator=(const SqliteLibrary&) = delete;
+
+    // The names tried when no library location is configured, in order.
+    static const std::vector<std::string>& DefaultNames();
+
+    // The one library of the process, used by every connection. It stays
+    // loaded until the process ends (or UnloadProcessLibrary is called).
+    static SqliteLibrary& Process();
+    // Unloads the process library at shutdown, after every connection is
+    // gone; does nothing while a connection handle is still open.
+    static void UnloadProcessLibrary() noexcept;
+
+    // Does nothing when a library is already loaded. Otherwise tries the
+    // location when it is not empty, else the default names.
+    void Load(const std::string& libraryLocation);
+    // Tries the names in order with dlopen(RTLD_LAZY); the first that loads
+    // and exports every function the connection needs is kept, the later
+    // ones are not tried. A name with a directory part is opened with the
+    // current directory switched to that directory. Throws EZSQLException
+    // (without result code) when no name gives a usable library. Does
+    // nothing when a library is already loaded.
+    void Load(const std::vector<std::string>& names);
+    // dlclose; the function table is emptied. Does nothing while a
+    // connection handle is open (the functions must stay callable).
+    void Unload() noexcept;
+
+    bool Loaded() const noexcept { return native_ != nullptr; }
+    // The name (as given to dlopen) of the loaded library; empty if none.
+    const std::string& LoadedName() const noexcept { return loadedName_; }
+    // The dlopen handle, null when not loaded.
+    void* NativeHandle() const noexcept { return native_; }
+    // How many times a search has run (successful or not).
+    int SearchCount() const noexcept { return searches_; }
+    const SqliteApi& Api() const noexcept { return *api_; }
+
+    // Connections tell the library of the handles they hold, so that it is
+    // never unloaded below them.
+    void HandleOpened() noexcept { ++openHandles_; }
+    void HandleClosed() noexcept;
+    int OpenHandles() const noexcept { return openHandles_; }
+
+    // The message of a failed search over these names: the "found but could
+    // not be loaded" one when the last name exists as a file relative to the
+    // current directory, else the "None of the dynamic libraries" one.
+    static std::string SearchFailureMessage(const std::vector<std::string>& names);
+
+private:
+    // dlopen of one name, with the directory switch; null when it fails or
+    // lacks a function the connection needs (it is closed again then).
+    static void* OpenOne(const std::string& name, SqliteApi& api);
+
+    void* native_ = nullptr;
+    std::string loadedName_;
+    std::unique_ptr<SqliteApi> api_;  // all null while not loaded
+    int searches_ = 0;
+    int openHandles_ = 0;
+};
+
+} // namespace pe

@@ -1,0 +1,428 @@
+#include "TZConnection.h"
+
+#include "DriverManager.h"
+#include "Exceptions.h"
+#include "SqliteApi.h"
+#include "SqliteLibrary.h"
+#include "Statement.h"
+#include "TDataSet.h"
+#include "WriteBack.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace pe {
+
+namespace {
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The texts of the result codes 0 to 26, used when the library cannot give
+// one itself.
+const char* const kFallbackTexts[] = {
+    "not an error",
+    "SQL logic error or missing database",
+    "internal SQLite implementation flaw",
+    "access permission denied",
+    "callback requested query abort",
+    "database is locked",
+    "database table is locked",
+    "out of memory",
+    "attempt to write a readonly database",
+    "interrupted",
+    "disk I/O error",
+    "database disk image is malformed",
+    "table or record not found",
+    "database is full",
+    "unable to open database file",
+    "database locking protocol failure",
+    "table contains no data",
+    "database schema has changed",
+    "too much data for one table row",
+    "constraint failed",
+    "datatype mismatch",
+    "library routine called out of sequence",
+    "kernel lacks large file support",
+    "authorization denied",
+    "auxiliary database format error",
+    "bind index out of range",
+    "file is encrypted or is not a database",
+};
+
+// Leading and trailing blanks and control characters removed.
+std::string Trimmed(const char* text)
+{
+    std::string s = text ? text : "";
+    auto keep = [](char c) { return static_cast<unsigned char>(c) > ' '; };
+    auto first = std::find_if(s.begin(), s.end(), keep);
+    auto last = std::find_if(s.rbegin(), s.rend(), keep).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+std::string ErrorText(const SqliteApi& api, int resultCode, bool haveHandle)
+{
+    if (resultCode == SQLITE_OK)
+        return kFallbackTexts[0];
+    if (resultCode == SQLITE_NOMEM)
+        return kFallbackTexts[SQLITE_NOMEM];
+    if (haveHandle && api.errstr)
+        return Trimmed(api.errstr(resultCode));
+    constexpr int count = sizeof kFallbackTexts / sizeof kFallbackTexts[0];
+    if (resultCode > 0 && resultCode < count)
+        return kFallbackTexts[resultCode];
+    return "unknown error";
+}
+
+bool Passes(int resultCode)
+{
+    return resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE;
+}
+
+// A whole number in decimal, with an optional sign; nothing else around it.
+std::optional<int> WholeNumber(const std::string& text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    int value = 0;
+    auto [rest, error] = std::from_chars(begin, end, value);
+    if (begin == end || error != std::errc() || rest != end)
+        return std::nullopt;
+    return value;
+}
+
+bool IsTrue(const std::string& text)
+{
+    for (const char* word : {"ON", "T", "TRUE", "Y", "YES"})
+        if (EqualsIgnoringCase(text, word))
+            return true;
+    std::optional<int> number = WholeNumber(text);
+    return number && *number != 0;
+}
+
+// A setting that is written into a PRAGMA text has to be one plain word or
+// number; anything else could change the statement.
+void CheckPragmaWord(const std::string& setting, const std::string& value)
+{
+    bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '+';
+    });
+    if (!plain)
+        throw EZSQLException("Invalid value \"" + value + "\" for the connection setting " + setting);
+}
+
+} // namespace
+
+TZConnection::TZConnection(TComponent* owner) : TComponent(owner), database_(PLAYLISTEDIT_DATABASE) {}
+
+TZConnection::~TZConnection()
+{
+    try {
+        Disconnect();
+    } catch (const Exception& error) {
+        // Nothing above a destructor can take the error any more: it is
+        // written to standard error and the connection counts as closed.
+        std::fprintf(stderr, "%s: error while closing the database: %s\n",
+                     Name().empty() ? ClassName() : Name().c_str(), error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: unknown error while closing the database\n",
+                     Name().empty() ? ClassName() : Name().c_str());
+    }
+}
+
+void TZConnection::SetConnected(bool connected)
+{
+    if (IsLoading()) {
+        connectWanted_ = connected;
+        return;
+    }
+    if (connected)
+        Connect();
+    else
+        Disconnect();
+}
+
+void TZConnection::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)
+{
+    if (name == "ControlsCodePage") {
+        const std::string& codePage = value.AsIdentifier(name);
+        if (codePage != "cCP_UTF8")
+            throw EReadError("Invalid property value for ControlsCodePage: " + codePage +
+                             " (only cCP_UTF8 is supported)");
+    } else if (name == "AutoEncodeStrings") {
+        std::string entry = std::string("AutoEncodeStrings=") + (value.AsBoolean(name) ? "ON" : "");
+        auto it = std::find_if(properties_.begin(), properties_.end(), [](const std::string& line) {
+            auto equals = line.find('=');
+            return equals != std::string::npos && EqualsIgnoringCase(line.substr(0, equals), "AutoEncodeStrings");
+        });
+        if (it != properties_.end())
+            *it = entry;
+        else
+            properties_.push_back(entry);
+    } else if (name == "Properties.Strings") {
+        properties_ = value.AsStringList(name);
+        TakeOutLoginProperties();
+    } else if (name == "Connected") {
+        SetConnected(value.AsBoolean(name));
+    } else if (name == "Port") {
+        std::int64_t port = value.AsInteger(name);
+        if (port < 0 || port > 65535)
+            throw EReadError("Invalid property value for Port: " + std::to_string(port));
+        port_ = static_cast<int>(port);
+    } else if (name == "Database") {
+        const std::string& path = value.AsString(name);
+        database_ = path == kConfiguredDatabase ? std::string(PLAYLISTEDIT_DATABASE) : path;
+    } else if (name == "Protocol") {
+        protocol_ = value.AsString(name);
+    } else {
+        TComponent::SetProperty(name, value, context);
+    }
+}
+
+void TZConnection::Loaded()
+{
+    TComponent::Loaded();
+    if (connectWanted_) {
+        connectWanted_ = false;
+        Connect();
+    }
+}
+
+std::optional<std::string> TZConnection::PropertyValue(const std::string& name) const
+{
+    for (const std::string& line : properties_) {
+        auto equals = line.find('=');
+        if (equals != std::string::npos && EqualsIgnoringCase(line.substr(0, equals), name))
+            return line.substr(equals + 1);
+    }
+    return std::nullopt;
+}
+
+void TZConnection::TakeOutLoginProperties()
+{
+    struct Target {
+        const char* name;
+        std::string* field;
+    };
+    const Target targets[] = {{"UID", &user_},          {"username", &user_},
+                              {"PWD", &password_},      {"password", &password_},
+                              {"LibLocation", &libraryLocation_}};
+    for (auto it = properties_.begin(); it != properties_.end();) {
+        auto equals = it->find('=');
+        std::string key = it->substr(0, equals);
+        const Target* target = std::find_if(std::begin(targets), std::end(targets),
+                                            [&](const Target& t) { return EqualsIgnoringCase(key, t.name); });
+        if (equals == std::string::npos || target == std::end(targets)) {
+            ++it;
+            continue;
+        }
+        *target->field = it->substr(equals + 1);
+        it = properties_.erase(it);
+    }
+}
+
+const SqliteApi& TZConnection::Api() const
+{
+    return SqliteLibrary::Process().Api();
+}
+
+void TZConnection::Fail(int resultCode, bool withHandle) const
+{
+    throw EZSQLException("SQL Error: " + ErrorText(Api(), resultCode, withHandle), resultCode);
+}
+
+void TZConnection::Check(int resultCode) const
+{
+    if (!Passes(resultCode))
+        Fail(resultCode, handle_ != nullptr);
+}
+
+void TZConnection::Connect()
+{
+    if (handle_)
+        return;
+    const DatabaseDriver* driver = DriverManager::Find(protocol_);
+    if (!driver)
+        throw EZSQLException("Requested database driver was not found");
+    TakeOutLoginProperties();
+
+    SqliteLibrary& library = SqliteLibrary::Process();
+    if (libraryLocation_.empty())
+        library.Load(driver->libraryNames);
+    else
+        library.Load(std::vector<std::string>{libraryLocation_});
+    const SqliteApi& api = library.Api();
+
+    sqlite3* db = nullptr;
+    int rc = api.open(database_.c_str(), &db);
+    if (!db)
+        Fail(SQLITE_ERROR, false);
+    library.HandleOpened();
+    try {
+        if (rc != SQLITE_OK)
+            Fail(rc, true);
+        if (openObserver_)
+            openObserver_(db);
+        std::optional<std::string> encrypted = PropertyValue("encrypted");
+        if (encrypted && IsTrue(*encrypted) && api.key) {
+            rc = api.key(db, password_.data(), static_cast<int>(password_.size()));
+            if (!Passes(rc))
+                Fail(rc, true);
+        }
+        std::optional<std::string> busyTimeout = PropertyValue("busytimeout");
+        std::optional<int> milliseconds = busyTimeout ? WholeNumber(*busyTimeout) : std::nullopt;
+        if (milliseconds && *milliseconds >= 0 && api.busy_timeout) {
+            rc = api.busy_timeout(db, *milliseconds);
+            if (!Passes(rc))
+                Fail(rc, true);
+        }
+        RunSetupStatements(db);
+    } catch (...) {
+        api.close(db);
+        library.HandleClosed();
+        throw;
+    }
+    handle_ = db;
+}
+
+void TZConnection::RunSetupStatements(sqlite3* db)
+{
+    std::vector<std::string> statements;
+    std::optional<std::string> cacheSize = PropertyValue("cache_size");
+    std::optional<int> pages = cacheSize ? WholeNumber(*cacheSize) : std::nullopt;
+    statements.push_back("PRAGMA cache_size = " + std::to_string(pages.value_or(10000)));
+    for (const char* setting : {"synchronous", "locking_mode"}) {
+        std::string value = PropertyValue(setting).value_or("");
+        if (value.empty())
+            continue;
+        CheckPragmaWord(setting, value);
+        statements.push_back(std::string("PRAGMA ") + setting + " = " + value);
+    }
+    statements.push_back("PRAGMA show_datatypes = ON");
+    std::optional<std::string> foreignKeys = PropertyValue("foreign_keys");
+    if (foreignKeys && !foreignKeys->empty())
+        statements.push_back(std::string("PRAGMA foreign_keys = ") + (IsTrue(*foreignKeys) ? "1" : "0"));
+
+    const SqliteApi& api = Api();
+    for (const std::string& sql : statements) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = api.prepare_v2(db, sql.c_str(), static_cast<int>(sql.size() + 1), &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = api.step(stmt);
+        if (Passes(rc))
+            rc = api.reset(stmt);
+        if (!Passes(rc)) {
+            std::string text = ErrorText(api, rc, true);
+            api.finalize(stmt);
+            throw EZSQLException("SQL Error: " + text, rc);
+        }
+        rc = api.finalize(stmt);
+        if (!Passes(rc))
+            Fail(rc, true);
+    }
+}
+
+void TZConnection::Disconnect()
+{
+    if (!handle_)
+        return;
+    std::vector<TDataSet*> dataSets = dataSets_;
+    for (TDataSet* dataSet : dataSets) {
+        if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end())
+            continue;  // went away while an earlier one closed
+        try {
+            dataSet->Close();
+        } catch (...) {
+            // A dataset that cannot close cleanly is left; the next one is
+            // closed all the same.
+        }
+    }
+    while (!statements_.empty()) {
+        Statement* statement = statements_.back();
+        statements_.pop_back();
+        statement->Finalize();
+    }
+    tableInfo_.clear();
+    sqlite3* db = handle_;
+    handle_ = nullptr;
+    int rc = Api().close(db);
+    if (rc != SQLITE_OK) {
+        // The handle stays open in the engine; the library must not be
+        // unloaded below it.
+        Fail(rc, false);
+    }
+    SqliteLibrary::Process().HandleClosed();
+}
+
+const std::vector<TableColumnInfo>& TZConnection::TableInfo(const std::string& database, const std::string& table)
+{
+    for (const TableInfoEntry& entry : tableInfo_)
+        if (entry.database == database && entry.table == table)
+            return entry.columns;
+
+    std::string quotedTable;
+    for (char c : table) {
+        quotedTable += c;
+        if (c == '\'')
+            quotedTable += '\'';
+    }
+    std::string sql = "PRAGMA " + (database.empty() ? std::string() : QuoteIdentifier(database) + ".") +
+                      "table_info('" + quotedTable + "')";
+    Statement statement(*this, sql);
+    const SqliteApi& api = Api();
+    std::vector<TableColumnInfo> columns;
+    for (;;) {
+        int rc = api.step(statement.Get());
+        Check(rc);
+        if (rc != SQLITE_ROW)
+            break;
+        auto text = [&](int column) {
+            const unsigned char* value = api.column_text(statement.Get(), column);
+            return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+        };
+        TableColumnInfo column;
+        column.name = text(1);
+        column.declaredType = text(2);
+        column.notNull = api.column_int64(statement.Get(), 3) != 0;
+        if (api.column_type(statement.Get(), 4) != SQLITE_NULL)
+            column.defaultText = text(4);
+        column.pk = static_cast<int>(api.column_int64(statement.Get(), 5));
+        columns.push_back(std::move(column));
+    }
+    tableInfo_.push_back({database, table, std::move(columns)});
+    return tableInfo_.back().columns;
+}
+
+void TZConnection::RegisterStatement(Statement* statement)
+{
+    statements_.push_back(statement);
+}
+
+void TZConnection::UnregisterStatement(Statement* statement) noexcept
+{
+    auto it = std::find(statements_.begin(), statements_.end(), statement);
+    if (it != statements_.end())
+        statements_.erase(it);
+}
+
+void TZConnection::RegisterDataSet(TDataSet* dataSet)
+{
+    if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end())
+        dataSets_.push_back(dataSet);
+}
+
+void TZConnection::UnregisterDataSet(TDataSet* dataSet) noexcept
+{
+    auto it = std::find(dataSets_.begin(), dataSets_.end(), dataSet);
+    if (it != dataSets_.end())
+        dataSets_.erase(it);
+}
+
+} // namespace pe
