@@ -3,6 +3,7 @@
 
 #include "data/TComponent.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ public:
     void SetProperty(const std::string& name, const PropValue& value, LoadContext& context) override;
     void Loaded() override;
 
+    // Builds the window's components from the stored window description
+    // named after the class (TForm1 -> "TFORM1"). Without one: an error when
+    // RequireDerivedFormResource is set, else an empty window.
+    void LoadFromStoredDescription();
+
     void AddControl(TControl* control);
     void RemoveControl(TControl* control) noexcept;
     const std::vector<TControl*>& Controls() const noexcept { return controls_; }
@@ -49,5 +55,12 @@ private:
     std::vector<TControl*> controls_;
     bool shown_ = false;
 };
+
+// Set by the entry: a window class without a stored description cannot be
+// created.
+extern bool RequireDerivedFormResource;
+
+// What closing a form's window does (the application terminates).
+void SetFormCloseHandler(std::function<void()> handler);
 
 } // namespace pe

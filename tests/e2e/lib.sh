@@ -1,0 +1,104 @@
+# Shared by the end-to-end tests: a private virtual X server (optionally with
+# a window manager), the program started on the test database, xdotool
+# helpers and read-back through the sqlite3 tool.
+# Environment from the test run: PLAYLISTEDIT_BIN, BUILD_DIR.
+set -euo pipefail
+
+E2E_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+. "$E2E_ROOT/scripts/xvfb.sh"
+
+E2E_DB=$(sed -n 's/^PLAYLISTEDIT_DATABASE:FILEPATH=//p' "$BUILD_DIR/CMakeCache.txt")
+E2E_TMP=$(mktemp -d /tmp/playlistedit-e2e-XXXXXX)
+APP_PID=
+APP_STATUS=
+WM_PID=
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${APP_OUT:-}" ] && [ -f "$APP_OUT" ]; then echo "--- program stdout:" >&2; cat "$APP_OUT" >&2; fi
+  if [ -n "${APP_ERR:-}" ] && [ -f "$APP_ERR" ]; then echo "--- program stderr:" >&2; cat "$APP_ERR" >&2; fi
+  exit 1
+}
+
+assert_eq() {  # expected actual what
+  [ "$1" == "$2" ] || fail "$3: expected [$1], got [$2]"
+}
+
+e2e_cleanup() {
+  if [ -n "$APP_PID" ]; then kill -9 "$APP_PID" 2>/dev/null || true; fi
+  if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null || true; fi
+  stop_xvfb
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+# Starts the virtual display; with "wm" also a window manager (needed to
+# close windows the way a user does).
+e2e_display() {
+  start_xvfb
+  if [ "${1:-}" == "wm" ]; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+}
+
+db_exec() { sqlite3 "$E2E_DB" "$1"; }
+db_query() { sqlite3 -batch -noheader "$E2E_DB" "$1"; }
+
+# A fresh test database holding the playlist table with rows 1..n
+# ("Title i", "/music/i.mp3").
+make_playlist() {
+  local rows=${1:-5}
+  rm -rf "$(dirname "$E2E_DB")"
+  mkdir -p "$(dirname "$E2E_DB")"
+  local sql="CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT,
+    Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT); BEGIN;"
+  for i in $(seq "$rows"); do
+    sql+="INSERT INTO PLIst (PLID, ATitel, APfad) VALUES ($i, 'Title $i', '/music/$i.mp3');"
+  done
+  sqlite3 "$E2E_DB" "$sql COMMIT;"
+}
+
+# Starts the program in the background; its output goes to APP_OUT/APP_ERR.
+start_app() {
+  APP_OUT="$E2E_TMP/stdout"
+  APP_ERR="$E2E_TMP/stderr"
+  "$PLAYLISTEDIT_BIN" "$@" >"$APP_OUT" 2>"$APP_ERR" &
+  APP_PID=$!
+}
+
+# Waits for a visible window whose title is exactly $1; prints its id.
+wait_window() {
+  local title=$1 timeout=${2:-15} id
+  for _ in $(seq $((timeout * 10))); do
+    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    if [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  fail "no window titled '$title'"
+}
+
+# Waits for the program to end; sets APP_STATUS.
+wait_exit() {
+  local timeout=${1:-15}
+  for _ in $(seq $((timeout * 10))); do
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      set +e; wait "$APP_PID"; APP_STATUS=$?; set -e
+      APP_PID=
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end within ${timeout}s"
+}
+
+# Waits until the program is idle (the X server has no pending work for it).
+settle() { sleep "${1:-0.4}"; }
+
+# Client-area geometry "x y width height" of a window.
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
