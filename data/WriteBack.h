@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pe {
@@ -39,6 +41,16 @@ struct SqlValue {
 // an SQL keyword, not empty) stay bare; every other name is written between
 // double quotes with inner double quotes doubled.
 std::string QuoteIdentifier(std::string_view name);
+
+// The defaults query of an insert: runs sql ("SELECT " and the declared
+// default texts) only when it compiles to exactly one read-only statement
+// with nothing after it and with one result column per entry of kinds;
+// otherwise (or when the library cannot tell a read-only statement) gives
+// nothing and runs nothing. The values of the first row come back converted
+// into the kinds; a value a kind cannot hold comes back NULL. An engine
+// error while the query runs throws EZSQLException "SQL Error: %s".
+std::optional<std::vector<SqlValue>> ReadDefaultValues(TZConnection& connection, const std::string& sql,
+                                                      const std::vector<ColumnKind>& kinds);
 
 class WriteBack {
 public:
