@@ -1,36 +1,46 @@
 #include "ErrorSink.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace pe {
 
 namespace {
 
-UncaughtErrorHandler& Handler()
+ErrorHandler& InstalledHandler()
 {
-    static UncaughtErrorHandler handler;
+    static ErrorHandler handler;
     return handler;
+}
+
+void WriteToStderr(std::exception_ptr error) noexcept
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Unhandled error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Unhandled error of unknown kind\n");
+    }
 }
 
 } // namespace
 
-void SetUncaughtErrorHandler(UncaughtErrorHandler handler)
-{
-    Handler() = std::move(handler);
-}
+void SetErrorHandler(ErrorHandler handler) { InstalledHandler() = std::move(handler); }
 
 void ReportUncaught(std::exception_ptr error) noexcept
 {
+    ErrorHandler& handler = InstalledHandler();
+    if (!handler) {
+        WriteToStderr(error);
+        return;
+    }
     try {
-        if (Handler()) {
-            Handler()(error);
-            return;
-        }
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Unhandled error: %s\n", e.what());
+        handler(error);
     } catch (...) {
-        std::fprintf(stderr, "Unhandled error\n");
+        WriteToStderr(error);
+        WriteToStderr(std::current_exception());
     }
 }
 

@@ -1,7 +1,7 @@
-// Where an error goes that leaves a GTK signal handler or callback. No C++
-// exception may unwind through GTK's C code: every handler catches at its
-// edge and hands the error here. The application installs its report at
-// start-up; until then the error is written to standard error.
+// Where the controls hand an error that escaped a GTK signal handler. No C++
+// exception may unwind through GTK's C code, so every handler of the grid and
+// the edit box catches at its edge and passes the error here; the application
+// installs its uncaught-error report at start-up.
 #pragma once
 
 #include <exception>
@@ -9,15 +9,19 @@
 
 namespace pe {
 
-using UncaughtErrorHandler = std::function<void(std::exception_ptr)>;
+using ErrorHandler = std::function<void(std::exception_ptr)>;
 
-void SetUncaughtErrorHandler(UncaughtErrorHandler handler);
+// Installs the handler; an empty function restores the default, which writes
+// the message to standard error.
+void SetErrorHandler(ErrorHandler handler);
+
+// Hands the error to the installed handler. Never throws: an error thrown by
+// the handler itself is written to standard error and dropped.
 void ReportUncaught(std::exception_ptr error) noexcept;
 
-// Runs body and reports whatever it throws; for use at the edge of every
-// signal handler.
+// Runs body and reports whatever it throws; for the edge of signal handlers.
 template <typename Body>
-void GuardEvent(Body&& body) noexcept
+void GuardedCall(Body&& body) noexcept
 {
     try {
         body();
