@@ -1,0 +1,43 @@
+#include "StatementLog.h"
+
+#include "data/SqliteApi.h"
+#include "data/SqliteLibrary.h"
+#include "data/TZConnection.h"
+
+namespace pe::test {
+
+StatementLog::StatementLog(TZConnection& connection) : connection_(connection)
+{
+    connection_.SetOpenObserver([this](sqlite3* handle) { Attach(handle); });
+    if (connection_.Connected())
+        Attach(connection_.Handle());
+}
+
+StatementLog::~StatementLog()
+{
+    connection_.SetOpenObserver(nullptr);
+    const SqliteApi& api = connection_.Api();
+    if (connection_.Connected() && api.trace_v2)
+        api.trace_v2(connection_.Handle(), 0, nullptr, nullptr);
+}
+
+bool StatementLog::Available() const noexcept
+{
+    return SqliteLibrary::Process().Loaded() && connection_.Api().trace_v2 != nullptr;
+}
+
+void StatementLog::Attach(sqlite3* handle)
+{
+    const SqliteApi& api = connection_.Api();
+    if (api.trace_v2)
+        api.trace_v2(handle, SQLITE_TRACE_STMT, &StatementLog::OnTrace, this);
+}
+
+int StatementLog::OnTrace(unsigned type, void* context, void*, void* text)
+{
+    if (type == SQLITE_TRACE_STMT && text)
+        static_cast<StatementLog*>(context)->statements_.emplace_back(static_cast<const char*>(text));
+    return 0;
+}
+
+} // namespace pe::test
