@@ -5,6 +5,7 @@
 #include "data/SqliteApi.h"
 #include "data/SqliteLibrary.h"
 #include "data/Statement.h"
+#include "data/TDataSet.h"
 #include "support/StatementLog.h"
 #include "support/TestSupport.h"
 
@@ -705,6 +706,54 @@ TEST_F(TZConnectionTest, ClosingFinalizesEveryOpenStatement)
     EXPECT_NO_THROW(connection->Disconnect());
     EXPECT_EQ(first.Get(), nullptr);
     EXPECT_EQ(second.Get(), nullptr);
+    EXPECT_EQ(OpenHandles(), 0);
+}
+
+// A dataset that keeps a running statement while it is open.
+class HoldingDataSet : public TDataSet {
+public:
+    HoldingDataSet(TZConnection& connection, const std::string& name, Texts& closes)
+        : TDataSet(nullptr), connection_(connection), closes_(closes)
+    {
+        SetName(name);
+        connection_.RegisterDataSet(this);
+    }
+    ~HoldingDataSet() override { connection_.UnregisterDataSet(this); }
+
+protected:
+    void InternalOpen() override
+    {
+        statement_ = std::make_unique<Statement>(connection_, "SELECT * FROM PLIst");
+        connection_.Check(connection_.Api().step(statement_->Get()));
+    }
+    void InternalClose() noexcept override
+    {
+        closes_.push_back(Name() + (statement_ && statement_->Get() ? ": statement still open" : ": too late"));
+        statement_.reset();
+    }
+
+private:
+    TZConnection& connection_;
+    Texts& closes_;
+    std::unique_ptr<Statement> statement_;
+};
+
+TEST_F(TZConnectionTest, ClosingClosesTheRegisteredDataSetsFirst)
+{
+    auto connection = MakeConnection(Playlist());
+    test::StatementLog log(*connection);
+    connection->Connect();
+    Texts closes;
+    HoldingDataSet first(*connection, "First", closes);
+    HoldingDataSet second(*connection, "Second", closes);
+    first.Open();
+    second.Open();
+    log.Clear();
+    EXPECT_NO_THROW(connection->Disconnect());
+    EXPECT_FALSE(first.Active());
+    EXPECT_FALSE(second.Active());
+    EXPECT_EQ(closes, (Texts{"First: statement still open", "Second: statement still open"}));
+    EXPECT_TRUE(log.Statements().empty());
     EXPECT_EQ(OpenHandles(), 0);
 }
 
