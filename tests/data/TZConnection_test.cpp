@@ -287,6 +287,8 @@ TEST_F(TZConnectionTest, StoredSettingsOpenOnlyWhenLoadingEnds)
     connection.SetProperty("Port", Integer(0), context);
     connection.SetProperty("Database", String(path), context);
     connection.SetProperty("Protocol", String("sqlite-3"), context);
+    connection.SetProperty("left", Integer(96), context);
+    connection.SetProperty("top", Integer(32), context);
     EXPECT_FALSE(connection.Connected());
     EXPECT_FALSE(SqliteLibrary::Process().Loaded());
 
@@ -319,6 +321,7 @@ TEST_F(TZConnectionTest, BadStoredSettingsAreClearErrors)
         {"Port", Integer(-1)},
         {"Database", Integer(3)},
         {"HostName", String("localhost")},
+        {"left", String("96")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.property);
