@@ -1,0 +1,773 @@
+// The write-back on real database files: the statement texts that reach the
+// engine, the values that land in the file (read back with a second
+// connection), the one-row check with its savepoint, and the failures.
+#include "data/WriteBack.h"
+
+#include "data/ColumnKind.h"
+#include "data/DriverManager.h"
+#include "data/Exceptions.h"
+#include "data/TZConnection.h"
+#include "support/StatementLog.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+
+namespace pe {
+namespace {
+
+using test::Cell;
+using test::ExecSql;
+using test::QuerySql;
+using test::Rows;
+using test::TempDir;
+
+SqlValue Null()
+{
+    return SqlValue{};
+}
+
+SqlValue Int(std::int64_t value)
+{
+    SqlValue v;
+    v.type = SqlValue::Type::Integer;
+    v.integer = value;
+    return v;
+}
+
+SqlValue Text(std::string value)
+{
+    SqlValue v;
+    v.type = SqlValue::Type::Text;
+    v.bytes = std::move(value);
+    return v;
+}
+
+bool SameValue(const SqlValue& a, const SqlValue& b)
+{
+    return a.type == b.type && a.integer == b.integer && a.real == b.real && a.bytes == b.bytes;
+}
+
+bool SameRow(const std::vector<SqlValue>& a, const std::vector<SqlValue>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameValue);
+}
+
+// A connection of the test's own (SQLite linked directly).
+struct Db {
+    sqlite3* db = nullptr;
+    explicit Db(const std::string& path)
+    {
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + path);
+    }
+    ~Db() { sqlite3_close(db); }
+};
+
+std::string OrEmpty(const char* text)
+{
+    return text ? text : "";
+}
+
+// The result columns of a query, as the engine describes them.
+std::vector<ResultColumn> ColumnsOf(const std::string& path, const std::string& sql)
+{
+    Db db(path);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db.db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.db));
+    std::vector<ResultColumn> columns;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        ResultColumn c;
+        c.label = OrEmpty(sqlite3_column_name(stmt, i));
+        c.originName = OrEmpty(sqlite3_column_origin_name(stmt, i));
+        c.tableName = OrEmpty(sqlite3_column_table_name(stmt, i));
+        c.databaseName = OrEmpty(sqlite3_column_database_name(stmt, i));
+        c.type = ColumnTypeFromDeclaredType(OrEmpty(sqlite3_column_decltype(stmt, i)));
+        columns.push_back(std::move(c));
+    }
+    sqlite3_finalize(stmt);
+    return columns;
+}
+
+// Every row of a query with its values' storage classes.
+std::vector<std::vector<SqlValue>> ReadRows(const std::string& path, const std::string& sql)
+{
+    Db db(path);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db.db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.db));
+    std::vector<std::vector<SqlValue>> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::vector<SqlValue> row;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_NULL: row.push_back(Null()); break;
+            case SQLITE_INTEGER: row.push_back(Int(sqlite3_column_int64(stmt, i))); break;
+            default: {
+                const void* data = sqlite3_column_blob(stmt, i);
+                SqlValue v = Text(std::string(static_cast<const char*>(data), sqlite3_column_bytes(stmt, i)));
+                if (sqlite3_column_type(stmt, i) == SQLITE_BLOB)
+                    v.type = SqlValue::Type::Blob;
+                row.push_back(std::move(v));
+            }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+std::vector<SqlValue> RowWithId(const std::string& path, int id)
+{
+    auto rows = ReadRows(path, "SELECT * FROM PLIst WHERE PLID=" + std::to_string(id));
+    if (rows.size() != 1)
+        throw std::runtime_error("no single row with PLID " + std::to_string(id));
+    return rows[0];
+}
+
+// Statements prepared on a handle right now.
+std::set<sqlite3_stmt*> PreparedOn(sqlite3* handle)
+{
+    std::set<sqlite3_stmt*> statements;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s; s = sqlite3_next_stmt(handle, s))
+        statements.insert(s);
+    return statements;
+}
+
+std::vector<bool> Rewritten(std::initializer_list<int> columns, std::size_t count = 11)
+{
+    std::vector<bool> flags(count, false);
+    for (int c : columns)
+        flags[static_cast<std::size_t>(c)] = true;
+    return flags;
+}
+
+std::vector<std::string> Without(const std::vector<std::string>& texts, std::string_view prefix)
+{
+    std::vector<std::string> kept;
+    for (const std::string& t : texts)
+        if (t.rfind(prefix, 0) != 0)
+            kept.push_back(t);
+    return kept;
+}
+
+// Opens a program connection on the file.
+void OpenConnection(TZConnection& connection, const std::string& path)
+{
+    RegisterDatabaseDrivers();
+    connection.SetProtocol("sqlite-3");
+    connection.SetDatabase(path);
+    connection.Connect();
+}
+
+constexpr const char* kTitleUpdate = "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?";
+constexpr const char* kInsert =
+    "INSERT INTO main.\"PLIst\" (\"PLID\",\"ATitel\",\"APfad\",\"ARegist\",\"AOpenv\",\"Af1\",\"Af2\",\"Af3\","
+    "\"Af4\",\"Af5\",\"Af6\") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+constexpr const char* kDelete = "DELETE FROM main.\"PLIst\" WHERE \"PLID\"=?";
+constexpr const char* kNoKeySchema =
+    "CREATE TABLE PLIst (PLID INTEGER, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, Af1 TEXT, "
+    "Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);";
+
+class WriteBackTest : public ::testing::Test {
+protected:
+    // Opens the program's connection on a file made by schemaSql (the
+    // playlist with three rows when empty).
+    void Open(const std::string& schemaSql = "")
+    {
+        if (schemaSql.empty())
+            test::CreatePlaylist(path, 3);
+        else
+            ExecSql(path, schemaSql);
+        OpenConnection(connection, path);
+        log = std::make_unique<test::StatementLog>(connection);
+        ASSERT_TRUE(log->Available());
+        writeBack = std::make_unique<WriteBack>(connection, ColumnsOf(path, "SELECT * FROM PLIst"));
+    }
+
+    void TearDown() override
+    {
+        writeBack.reset();
+        log.reset();
+    }
+
+    bool InAutocommit() { return sqlite3_get_autocommit(connection.Handle()) != 0; }
+
+    // The message of the exception a write throws.
+    template <typename Write>
+    std::string FailureOf(Write write)
+    {
+        try {
+            write();
+        } catch (const EZSQLException& e) {
+            return e.Message();
+        }
+        return "(no error)";
+    }
+
+    TempDir dir;
+    std::string path = dir.File("playlist.db");
+    TZConnection connection{nullptr};
+    std::unique_ptr<test::StatementLog> log;
+    std::unique_ptr<WriteBack> writeBack;
+};
+
+// ---------------------------------------------------------------------------
+// Identifier quoting
+
+struct QuoteCase {
+    const char* name;
+    const char* quoted;
+};
+
+TEST(QuoteIdentifierTest, QuotesEveryNameButPlainLowerCaseOnes)
+{
+    const QuoteCase cases[] = {
+        {"PLIst", "\"PLIst\""},   {"PLID", "\"PLID\""},       {"ATitel", "\"ATitel\""}, {"Af6", "\"Af6\""},
+        {"main", "main"},         {"plid", "plid"},           {"a_1", "a_1"},           {"_x", "_x"},
+        {"rowid", "rowid"},       {"1abc", "\"1abc\""},       {"9", "\"9\""},           {"my col", "\"my col\""},
+        {"a\"b", "\"a\"\"b\""},   {"a-b", "\"a-b\""},         {"t\xC3\xA4g", "\"t\xC3\xA4g\""},
+        {"", "\"\""},             {"select", "\"select\""},   {"order", "\"order\""},   {"Select", "\"Select\""},
+        {"selects", "selects"},   {"\"", "\"\"\"\""},
+    };
+    for (const QuoteCase& c : cases)
+        EXPECT_EQ(QuoteIdentifier(c.name), c.quoted) << "name: " << c.name;
+}
+
+TEST(QuoteIdentifierTest, QuotesEveryKeywordOfTheEngine)
+{
+    int count = sqlite3_keyword_count();
+    ASSERT_GT(count, 100);
+    for (int i = 0; i < count; ++i) {
+        const char* word = nullptr;
+        int length = 0;
+        ASSERT_EQ(sqlite3_keyword_name(i, &word, &length), SQLITE_OK);
+        std::string lower(word, static_cast<std::size_t>(length));
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(QuoteIdentifier(lower), "\"" + lower + "\"") << lower;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// UPDATE
+
+TEST_F(WriteBackTest, TitleChangeSendsOneColumnUpdateInsideSavepoint)
+{
+    Open();
+    auto old = RowWithId(path, 2);
+    auto edited = old;
+    edited[1] = Text("New title");
+    EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({1})));
+
+    const std::vector<std::string> expected = {
+        "PRAGMA main.table_info('PLIst')", "PRAGMA main. table_info('PLIst')", "SAVEPOINT writeback",
+        kTitleUpdate, "RELEASE writeback"};
+    EXPECT_EQ(log->Statements(), expected);
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
+              (Rows{{"1", "Title 1"}, {"2", "New title"}, {"3", "Title 3"}}));
+    EXPECT_TRUE(InAutocommit());
+}
+
+TEST_F(WriteBackTest, NothingIsSentWhenNoValueDiffers)
+{
+    Open();
+    auto old = RowWithId(path, 1);
+    auto same = old;
+    // Re-typed with the same content.
+    EXPECT_FALSE(writeBack->Update(old, same, Rewritten({0, 1, 2, 3})));
+    // Not rewritten since read: unchanged without comparing, even if the
+    // caller's copy differs.
+    auto other = old;
+    other[1] = Text("something else");
+    EXPECT_FALSE(writeBack->Update(old, other, Rewritten({})));
+    EXPECT_TRUE(log->Statements().empty());
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID=1"), (Rows{{"Title 1"}}));
+}
+
+TEST_F(WriteBackTest, OnlyChangedColumnsAreSet)
+{
+    Open();
+    auto old = RowWithId(path, 3);
+    auto edited = old;
+    edited[1] = Text("T");
+    edited[2] = old[2];        // rewritten, same content
+    edited[6] = Text("f2");    // NULL -> value
+    edited[9] = Null();        // NULL -> NULL
+    EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({1, 2, 6, 9})));
+    EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1),
+              "UPDATE main.\"PLIst\" SET \"ATitel\"=?,\"Af2\"=? WHERE \"PLID\"=?");
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel, APfad, Af2 FROM PLIst WHERE PLID=3"),
+              (Rows{{"T", "/music/3.mp3", "f2"}}));
+}
+
+TEST_F(WriteBackTest, ChangedKeyIsSetAndTheRowFoundByItsOldValue)
+{
+    Open();
+    auto old = RowWithId(path, 2);
+    auto edited = old;
+    edited[0] = Int(20);
+    EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({0})));
+    EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1), "UPDATE main.\"PLIst\" SET \"PLID\"=? WHERE \"PLID\"=?");
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
+              (Rows{{"1", "Title 1"}, {"3", "Title 3"}, {"20", "Title 2"}}));
+}
+
+TEST_F(WriteBackTest, ClearedTextBecomesNull)
+{
+    Open();
+    auto old = RowWithId(path, 1);
+    auto edited = old;
+    edited[2] = Null();
+    EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({2})));
+    EXPECT_EQ(QuerySql(path, "SELECT typeof(APfad) FROM PLIst WHERE PLID=1"), (Rows{{"null"}}));
+}
+
+TEST_F(WriteBackTest, TextRoundTripsByteForByte)
+{
+    Open();
+    const std::string texts[] = {
+        "it's a \"quoted\" title",
+        "line one\nline two\r\nline three\r",
+        "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5",
+        "'); DROP TABLE PLIst; --",
+        "not UTF-8: \xFF\xFE",
+    };
+    auto old = RowWithId(path, 1);
+    for (const std::string& text : texts) {
+        auto edited = old;
+        edited[1] = Text(text);
+        ASSERT_TRUE(writeBack->Update(old, edited, Rewritten({1})));
+        EXPECT_EQ(QuerySql(path, "SELECT ATitel, typeof(ATitel) FROM PLIst WHERE PLID=1"),
+                  (Rows{{text, "text"}}));
+        old = edited;
+    }
+    std::vector<SqlValue> added(11);
+    added[0] = Int(50);
+    added[3] = Text(texts[2] + texts[1]);
+    writeBack->Insert(added);
+    EXPECT_EQ(QuerySql(path, "SELECT ARegist FROM PLIst WHERE PLID=50"), (Rows{{texts[2] + texts[1]}}));
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM PLIst"), (Rows{{"4"}}));
+}
+
+TEST_F(WriteBackTest, StatementsArePreparedOncePerTextAndReused)
+{
+    Open();
+    auto first = RowWithId(path, 1);
+    auto edited = first;
+    edited[1] = Text("a");
+    writeBack->Update(first, edited, Rewritten({1}));
+    std::vector<SqlValue> added(11);
+    writeBack->Insert(added);
+    writeBack->Delete(RowWithId(path, 3));
+    const std::set<sqlite3_stmt*> afterFirstRound = PreparedOn(connection.Handle());
+
+    log->Clear();
+    for (int round = 0; round < 3; ++round) {
+        auto row = RowWithId(path, 2);
+        auto changed = row;
+        changed[1] = Text("b" + std::to_string(round));
+        writeBack->Update(row, changed, Rewritten({1}));
+        std::vector<SqlValue> another(11);
+        writeBack->Insert(another);
+        writeBack->Delete(another);
+    }
+    EXPECT_EQ(PreparedOn(connection.Handle()), afterFirstRound);
+    // The three writes and the savepoint statements, nothing else.
+    EXPECT_EQ(afterFirstRound.size(), 6u);
+    const auto& sent = log->Statements();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kTitleUpdate), 3);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kInsert), 3);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kDelete), 3);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "SAVEPOINT writeback"), 9);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "RELEASE writeback"), 9);
+    EXPECT_EQ(sent.size(), 27u) << "no PRAGMA after the first write";
+}
+
+TEST_F(WriteBackTest, NullKeyIsMatchedWithIsNull)
+{
+    Open(std::string(kNoKeySchema) +
+         "INSERT INTO PLIst (PLID, ATitel) VALUES (NULL, 'nameless'), (1, 'one'), (2, 'two');");
+    auto rows = ReadRows(path, "SELECT * FROM PLIst WHERE PLID IS NULL");
+    ASSERT_EQ(rows.size(), 1u);
+    auto edited = rows[0];
+    edited[1] = Text("found");
+    EXPECT_TRUE(writeBack->Update(rows[0], edited, Rewritten({1})));
+    EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1),
+              "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\" IS NULL");
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
+              (Rows{{std::nullopt, "found"}, {"1", "one"}, {"2", "two"}}));
+
+    log->Clear();
+    writeBack->Delete(edited);
+    EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1), "DELETE FROM main.\"PLIst\" WHERE \"PLID\" IS NULL");
+    EXPECT_EQ(QuerySql(path, "SELECT PLID FROM PLIst ORDER BY PLID"), (Rows{{"1"}, {"2"}}));
+}
+
+TEST_F(WriteBackTest, WithoutPrimaryKeyTheTextColumnsNeverEnterTheWhereClause)
+{
+    Open(std::string(kNoKeySchema) + "INSERT INTO PLIst (PLID, ATitel, APfad) VALUES (7, 'x', 'y');");
+    auto old = RowWithId(path, 7);
+    writeBack->Delete(old);
+    EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1), kDelete);
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM PLIst"), (Rows{{"0"}}));
+}
+
+TEST_F(WriteBackTest, KeyNotAmongTheColumnsMakesEveryColumnAKey)
+{
+    test::CreatePlaylist(path, 2);
+    OpenConnection(connection, path);
+    test::StatementLog statements(connection);
+    WriteBack titles(connection, ColumnsOf(path, "SELECT ATitel, APfad FROM PLIst"));
+    std::vector<SqlValue> old = {Text("Title 2"), Text("/music/2.mp3")};
+    std::vector<SqlValue> edited = {Text("Renamed"), Text("/music/2.mp3")};
+    EXPECT_TRUE(titles.Update(old, edited, {true, false}));
+    EXPECT_EQ(Without(statements.Statements(), "PRAGMA").at(1),
+              "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"ATitel\"=? AND \"APfad\"=?");
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst ORDER BY PLID"), (Rows{{"Title 1"}, {"Renamed"}}));
+}
+
+// ---------------------------------------------------------------------------
+// INSERT
+
+TEST_F(WriteBackTest, InsertBindsEveryColumnAndReadsTheEngineKeyBack)
+{
+    Open();
+    std::vector<SqlValue> added(11);
+    added[1] = Text("Fresh");
+    writeBack->Insert(added);
+    EXPECT_EQ(Without(log->Statements(), "PRAGMA"),
+              (std::vector<std::string>{"SAVEPOINT writeback", kInsert, "RELEASE writeback"}));
+    ASSERT_EQ(added[0].type, SqlValue::Type::Integer);
+    EXPECT_EQ(added[0].integer, 4);
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel, APfad FROM PLIst WHERE PLID=4"),
+              (Rows{{"4", "Fresh", std::nullopt}}));
+
+    // A second edit of the new row updates the stored row.
+    auto edited = added;
+    edited[1] = Text("Fresher");
+    EXPECT_TRUE(writeBack->Update(added, edited, Rewritten({1})));
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID=4"), (Rows{{"Fresher"}}));
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM PLIst"), (Rows{{"4"}}));
+}
+
+TEST_F(WriteBackTest, InsertWithZeroKeyKeepsTheStoredKey)
+{
+    Open();
+    std::vector<SqlValue> added(11);
+    added[0] = Int(0);
+    writeBack->Insert(added);
+    // An explicit 0 is stored as 0, which is also what the engine reports.
+    EXPECT_EQ(added[0].integer, 0);
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM PLIst WHERE PLID=0"), (Rows{{"1"}}));
+}
+
+TEST_F(WriteBackTest, KeyIsReadBackOnlyForTheRowidColumn)
+{
+    // A BIGINT primary key is no alias of the row number: NULL stays NULL in
+    // the file, and the row in memory must not claim another key.
+    Open("CREATE TABLE PLIst (PLID BIGINT PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, "
+         "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
+    std::vector<SqlValue> added(11);
+    added[1] = Text("keyless");
+    writeBack->Insert(added);
+    EXPECT_TRUE(added[0].IsNull());
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst"), (Rows{{std::nullopt, "keyless"}}));
+}
+
+TEST_F(WriteBackTest, DeclaredDefaultsFillTheNullColumns)
+{
+    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY DEFAULT 'not a number', ATitel TEXT DEFAULT 'untitled', "
+         "APfad TEXT DEFAULT (upper('x') || 'y'), ARegist TEXT DEFAULT 42, AOpenv TEXT, Af1 TEXT, "
+         "Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT DEFAULT 'kept');");
+    std::vector<SqlValue> added(11);
+    added[10] = Text("typed");
+    writeBack->Insert(added);
+
+    // The text that is no number cannot go into PLID, which gets the
+    // engine's key instead; a typed value keeps its column out of the query.
+    EXPECT_EQ(Without(log->Statements(), "PRAGMA"),
+              (std::vector<std::string>{"SELECT 'not a number','untitled',upper('x') || 'y',42",
+                                        "SAVEPOINT writeback", kInsert, "RELEASE writeback"}));
+    EXPECT_TRUE(SameRow(added, {Int(1), Text("untitled"), Text("Xy"), Text("42"), Null(), Null(), Null(), Null(),
+                                Null(), Null(), Text("typed")}));
+    EXPECT_EQ(QuerySql(path, "SELECT * FROM PLIst"),
+              (Rows{{"1", "untitled", "Xy", "42", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                     std::nullopt, std::nullopt, "typed"}}));
+}
+
+TEST_F(WriteBackTest, DefaultsThatDoNotCompileAreSkippedAndTheRowIsWritten)
+{
+    // A bare word is a text default for the table, but no query can select it.
+    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT 'untitled', APfad TEXT, ARegist TEXT, "
+         "AOpenv TEXT DEFAULT abc, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
+    std::vector<SqlValue> added(11);
+    added[2] = Text("path");
+    writeBack->Insert(added);
+    EXPECT_EQ(Without(log->Statements(), "PRAGMA"),
+              (std::vector<std::string>{"SAVEPOINT writeback", kInsert, "RELEASE writeback"}));
+    EXPECT_TRUE(added[1].IsNull());
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel, APfad, AOpenv FROM PLIst"),
+              (Rows{{"1", std::nullopt, "path", std::nullopt}}));
+}
+
+struct DefaultsCase {
+    const char* sql;
+    std::vector<ColumnKind> kinds;
+    bool runs;
+    std::vector<SqlValue> values;
+};
+
+TEST_F(WriteBackTest, DefaultsQueryRunsOnlyAsOneReadOnlyStatement)
+{
+    Open();
+    const DefaultsCase cases[] = {
+        {"SELECT 1); DROP TABLE PLIst; --", {ColumnKind::Long}, false, {}},
+        {"SELECT (DELETE FROM PLIst)", {ColumnKind::Long}, false, {}},
+        {"SELECT 1; DELETE FROM PLIst", {ColumnKind::Long}, false, {}},
+        {"DELETE FROM PLIst", {}, false, {}},
+        {"SELECT 1, 2", {ColumnKind::Long}, false, {}},
+        {"SELECT 5, 'x', X'00ff', NULL",
+         {ColumnKind::Long, ColumnKind::AsciiStream, ColumnKind::AsciiStream, ColumnKind::AsciiStream},
+         true,
+         {Int(5), Text("x"), SqlValue{SqlValue::Type::Blob, 0, 0, std::string("\0\xff", 2)}, Null()}},
+        {"SELECT 'abc', '42', ' 0x1F ', 2.0, 2.5, 300, 7, 1.5, X'41'",
+         {ColumnKind::Long, ColumnKind::Long, ColumnKind::Long, ColumnKind::Long, ColumnKind::Long,
+          ColumnKind::Byte, ColumnKind::AsciiStream, ColumnKind::AsciiStream, ColumnKind::Long},
+         true,
+         {Null(), Int(42), Int(31), Int(2), Null(), Null(), Text("7"), Text("1.5"), Null()}},
+    };
+    for (const DefaultsCase& c : cases) {
+        log->Clear();
+        std::optional<std::vector<SqlValue>> values = ReadDefaultValues(connection, c.sql, c.kinds);
+        EXPECT_EQ(values.has_value(), c.runs) << c.sql;
+        if (values)
+            EXPECT_TRUE(SameRow(*values, c.values)) << c.sql;
+        else
+            EXPECT_TRUE(log->Statements().empty()) << c.sql;
+    }
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM PLIst"), (Rows{{"3"}}));
+}
+
+TEST_F(WriteBackTest, DuplicateKeyInsertFailsAndLeavesTheRowAsHandedIn)
+{
+    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT 'untitled', APfad TEXT, "
+         "ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);"
+         "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'one');");
+    std::vector<SqlValue> added(11);
+    added[0] = Int(1);
+    added[2] = Text("path");
+    const auto handedIn = added;
+    std::string message = FailureOf([&] { writeBack->Insert(added); });
+    EXPECT_EQ(message, "SQL Error: " + std::string(sqlite3_errstr(SQLITE_CONSTRAINT)));
+    EXPECT_TRUE(SameRow(added, handedIn));
+    EXPECT_TRUE(InAutocommit());
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst"), (Rows{{"1", "one"}}));
+
+    // Corrected, the same row goes in.
+    added[0] = Int(2);
+    writeBack->Insert(added);
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel, APfad FROM PLIst WHERE PLID=2"),
+              (Rows{{"2", "untitled", "path"}}));
+}
+
+// ---------------------------------------------------------------------------
+// The one-row check and the savepoint
+
+TEST_F(WriteBackTest, RepeatedKeyWithoutPrimaryKeyFailsAndChangesNothing)
+{
+    Open(std::string(kNoKeySchema) +
+         "INSERT INTO PLIst (PLID, ATitel) VALUES (5, 'first'), (5, 'second'), (6, 'other');");
+    auto rows = ReadRows(path, "SELECT * FROM PLIst WHERE PLID=5");
+    auto edited = rows[0];
+    edited[1] = Text("overwritten");
+    std::string expected = "2 record(s) updated. Only one record should have been updated.";
+    EXPECT_EQ(FailureOf([&] { writeBack->Update(rows[0], edited, Rewritten({1})); }), expected);
+    EXPECT_TRUE(InAutocommit());
+    EXPECT_EQ(FailureOf([&] { writeBack->Delete(rows[0]); }), expected);
+    EXPECT_TRUE(InAutocommit());
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY rowid"),
+              (Rows{{"5", "first"}, {"5", "second"}, {"6", "other"}}));
+    EXPECT_EQ(std::count(log->Statements().begin(), log->Statements().end(), "ROLLBACK TO writeback"), 2);
+    EXPECT_EQ(std::count(log->Statements().begin(), log->Statements().end(), "ROLLBACK"), 0);
+
+    // The unique row is still written.
+    auto other = RowWithId(path, 6);
+    auto renamed = other;
+    renamed[1] = Text("renamed");
+    EXPECT_TRUE(writeBack->Update(other, renamed, Rewritten({1})));
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID=6"), (Rows{{"renamed"}}));
+}
+
+TEST_F(WriteBackTest, RowDeletedByAnotherConnectionFailsWithCountZero)
+{
+    Open();
+    auto old = RowWithId(path, 2);
+    ExecSql(path, "DELETE FROM PLIst WHERE PLID=2;");
+    auto edited = old;
+    edited[1] = Text("too late");
+    std::string expected = "0 record(s) updated. Only one record should have been updated.";
+    EXPECT_EQ(FailureOf([&] { writeBack->Update(old, edited, Rewritten({1})); }), expected);
+    EXPECT_EQ(FailureOf([&] { writeBack->Delete(old); }), expected);
+    EXPECT_TRUE(InAutocommit());
+    EXPECT_EQ(QuerySql(path, "SELECT PLID FROM PLIst ORDER BY PLID"), (Rows{{"1"}, {"3"}}));
+}
+
+TEST_F(WriteBackTest, LockedFileAtCommitFailsAndLeavesNoTransactionOpen)
+{
+    Open();
+    auto old = RowWithId(path, 1);
+    auto edited = old;
+    edited[1] = Text("blocked");
+    {
+        // Another process reading the file keeps the change from being
+        // committed.
+        Db reader(path);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(reader.db, "SELECT * FROM PLIst", -1, &stmt, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_EQ(FailureOf([&] { writeBack->Update(old, edited, Rewritten({1})); }),
+                  "SQL Error: " + std::string(sqlite3_errstr(SQLITE_BUSY)));
+        EXPECT_TRUE(InAutocommit());
+        sqlite3_finalize(stmt);
+    }
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID=1"), (Rows{{"Title 1"}}));
+
+    // The next write is committed at once, and survives closing.
+    EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({1})));
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID=1"), (Rows{{"blocked"}}));
+    writeBack.reset();
+    connection.Disconnect();
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID=1"), (Rows{{"blocked"}}));
+}
+
+TEST_F(WriteBackTest, WritesLeaveTheOpenQueryReadable)
+{
+    test::CreatePlaylist(path, 5);
+    OpenConnection(connection, path);
+    WriteBack rows(connection, ColumnsOf(path, "SELECT * FROM PLIst"));
+    auto gone = RowWithId(path, 5);
+    ExecSql(path, "DELETE FROM PLIst WHERE PLID=5;");
+    // The query's own statement, half read, as while the grid shows rows.
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(connection.Handle(), "SELECT PLID FROM PLIst", -1, &query, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+
+    auto old = RowWithId(path, 1);
+    auto edited = old;
+    edited[1] = Text("while reading");
+    EXPECT_TRUE(rows.Update(old, edited, Rewritten({1})));
+    EXPECT_THROW(rows.Delete(gone), EZSQLException);
+
+    std::vector<int> rest;
+    while (sqlite3_step(query) == SQLITE_ROW)
+        rest.push_back(sqlite3_column_int(query, 0));
+    sqlite3_finalize(query);
+    EXPECT_EQ(rest, (std::vector<int>{3, 4}));
+    EXPECT_TRUE(InAutocommit());
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID=1"), (Rows{{"while reading"}}));
+}
+
+TEST_F(WriteBackTest, ReadOnlyFileFailsTheFirstWriteWithTheEngineText)
+{
+    test::CreatePlaylist(path, 2);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // In the child only: the folder becomes a read-only mount, seen by
+        // this process alone.
+        close(pipeEnds[0]);
+        auto report = [&](const std::string& text, int status) {
+            [[maybe_unused]] ssize_t written = write(pipeEnds[1], text.data(), text.size());
+            _exit(status);
+        };
+        const std::string folder = dir.Path();
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            report("no private read-only mount: " + std::string(strerror(errno)), 2);
+        try {
+            TZConnection readOnly(nullptr);
+            OpenConnection(readOnly, path);
+            WriteBack write(readOnly, ColumnsOf(path, "SELECT * FROM PLIst"));
+            auto old = RowWithId(path, 1);
+            auto edited = old;
+            edited[1] = Text("cannot land");
+            const auto typed = edited;
+            std::string message;
+            try {
+                write.Update(old, edited, Rewritten({1}));
+                message = "(no error)";
+            } catch (const EZSQLException& e) {
+                message = e.Message();
+            }
+            if (!SameRow(edited, typed))
+                message += " (values changed)";
+            if (sqlite3_get_autocommit(readOnly.Handle()) == 0)
+                message += " (transaction left open)";
+            report(message, 0);
+        } catch (const std::exception& e) {
+            report(std::string("unexpected: ") + e.what(), 1);
+        }
+    }
+    close(pipeEnds[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << message;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << message;
+    EXPECT_EQ(message, "SQL Error: " + std::string(sqlite3_errstr(SQLITE_READONLY)));
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID=1"), (Rows{{"Title 1"}}));
+}
+
+// ---------------------------------------------------------------------------
+// The table reference
+
+TEST_F(WriteBackTest, ColumnsWithoutOneTableCannotBeWritten)
+{
+    Open();
+    struct Case {
+        const char* query;
+        const char* message;
+    };
+    ExecSql(path, "CREATE TABLE Other (x INTEGER PRIMARY KEY, y TEXT); INSERT INTO Other VALUES (1, 'y');");
+    const Case cases[] = {
+        {"SELECT 1 AS PLID, 'a' AS ATitel", "Cannot update this query type"},
+        {"SELECT PLID, y FROM PLIst, Other", "Cannot update a complex query with more then one table"},
+    };
+    for (const Case& c : cases) {
+        WriteBack write(connection, ColumnsOf(path, c.query));
+        std::vector<SqlValue> old = {Int(1), Text("a")};
+        std::vector<SqlValue> edited = {Int(1), Text("b")};
+        EXPECT_EQ(FailureOf([&] { write.Update(old, edited, {true, true}); }), c.message) << c.query;
+        EXPECT_EQ(FailureOf([&] { write.Delete(old); }), c.message) << c.query;
+        EXPECT_EQ(FailureOf([&] { write.Insert(edited); }), c.message) << c.query;
+    }
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM PLIst"), (Rows{{"3"}}));
+}
+
+} // namespace
+} // namespace pe
