@@ -1,0 +1,205 @@
+// Cost of writing a changed title: 10,000 posts through the program's
+// write-back against a plain C loop that runs the same prepared UPDATE in
+// the same savepoint pattern, on a file in memory-backed storage so that
+// disk syncs do not drown the difference. The variants run alternately,
+// several rounds each; the medians and their ratio are printed.
+#include "data/DriverManager.h"
+#include "data/TZConnection.h"
+#include "data/WriteBack.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPosts = 10000;
+constexpr int kRows = 100;
+constexpr int kRounds = 7;
+
+void Exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error(message);
+    }
+}
+
+void CreatePlaylist(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    Exec(db, "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, "
+             "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT)");
+    Exec(db, "BEGIN");
+    for (int i = 1; i <= kRows; ++i) {
+        std::string sql = "INSERT INTO PLIst (PLID, ATitel, APfad) VALUES (" + std::to_string(i) + ", 'Title " +
+                          std::to_string(i) + "', '/music/" + std::to_string(i) + ".mp3')";
+        Exec(db, sql.c_str());
+    }
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+std::string TitleOf(int round, int post)
+{
+    return "Title " + std::to_string(round) + "/" + std::to_string(post);
+}
+
+void Check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw std::runtime_error(std::string("SQL Error: ") + sqlite3_errmsg(db));
+}
+
+// The plain loop: one connection, the three statements prepared once.
+double PlainLoop(const std::string& path, int round)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* savepoint = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* release = nullptr;
+    sqlite3_prepare_v2(db, "SAVEPOINT writeback", -1, &savepoint, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?", -1, &update, nullptr);
+    sqlite3_prepare_v2(db, "RELEASE writeback", -1, &release, nullptr);
+
+    std::vector<std::string> titles;
+    for (int i = 0; i < kPosts; ++i)
+        titles.push_back(TitleOf(round, i));
+
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPosts; ++i) {
+        sqlite3_clear_bindings(update);
+        sqlite3_bind_text(update, 1, titles[i].data(), static_cast<int>(titles[i].size()), SQLITE_STATIC);
+        sqlite3_bind_int64(update, 2, i % kRows + 1);
+        Check(db, sqlite3_step(savepoint));
+        sqlite3_reset(savepoint);
+        int rc = sqlite3_step(update);
+        int changes = sqlite3_changes(db);
+        sqlite3_reset(update);
+        Check(db, rc);
+        if (changes != 1)
+            throw std::runtime_error("plain loop: no single row changed");
+        Check(db, sqlite3_step(release));
+        sqlite3_reset(release);
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    sqlite3_finalize(savepoint);
+    sqlite3_finalize(update);
+    sqlite3_finalize(release);
+    sqlite3_close(db);
+    return seconds;
+}
+
+// The program's write-back, handed the old and new version of each row.
+double WriteBackPosts(const std::string& path, int round)
+{
+    pe::TZConnection connection(nullptr);
+    connection.SetProtocol("sqlite-3");
+    connection.SetDatabase(path);
+    connection.Connect();
+
+    std::vector<pe::ResultColumn> columns;
+    const char* names[] = {"PLID", "ATitel", "APfad", "ARegist", "AOpenv", "Af1",
+                           "Af2",  "Af3",    "Af4",   "Af5",     "Af6"};
+    for (const char* name : names) {
+        pe::ResultColumn column;
+        column.label = column.originName = name;
+        column.tableName = "PLIst";
+        column.databaseName = "main";
+        column.type.kind = columns.empty() ? pe::ColumnKind::Long : pe::ColumnKind::AsciiStream;
+        columns.push_back(column);
+    }
+    pe::WriteBack writeBack(connection, columns);
+
+    // Rows as the row store would hold them; the title is the one value that
+    // changes from post to post.
+    std::vector<std::vector<pe::SqlValue>> rows(kRows, std::vector<pe::SqlValue>(11));
+    for (int r = 0; r < kRows; ++r) {
+        rows[r][0].type = pe::SqlValue::Type::Integer;
+        rows[r][0].integer = r + 1;
+        rows[r][1].type = pe::SqlValue::Type::Text;
+        rows[r][1].bytes = "before";
+    }
+    std::vector<std::string> titles;
+    for (int i = 0; i < kPosts; ++i)
+        titles.push_back(TitleOf(round, i));
+    std::vector<bool> rewritten(11, false);
+    rewritten[1] = true;
+
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPosts; ++i) {
+        std::vector<pe::SqlValue>& row = rows[i % kRows];
+        std::vector<pe::SqlValue> edited = row;
+        edited[1].bytes = titles[i];
+        writeBack.Update(row, edited, rewritten);
+        row = std::move(edited);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    char pattern[] = "/dev/shm/playlistedit-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp in /dev/shm");
+        return 1;
+    }
+    const std::string folder = pattern;
+    const std::string path = folder + "/playlist.db";
+    int status = 0;
+    try {
+        CreatePlaylist(path);
+        pe::RegisterDatabaseDrivers();
+
+        struct Variant {
+            const char* name;
+            std::function<double(const std::string&, int)> run;
+            std::vector<double> seconds;
+        };
+        std::vector<Variant> variants = {
+            {"plain C loop", PlainLoop, {}},
+            {"write-back", WriteBackPosts, {}},
+        };
+        // One warm-up round of each, then the measured rounds, alternated.
+        for (Variant& v : variants)
+            v.run(path, -1);
+        for (int round = 0; round < kRounds; ++round)
+            for (Variant& v : variants)
+                v.seconds.push_back(v.run(path, round));
+
+        std::printf("%d posts of a changed title, %d rounds, file in %s\n", kPosts, kRounds, folder.c_str());
+        const double loop = Median(variants[0].seconds);
+        for (const Variant& v : variants) {
+            double median = Median(v.seconds);
+            std::printf("%-14s median %8.2f ms  (%6.2f us per post)  %.3fx the loop\n", v.name, median * 1e3,
+                        median * 1e6 / kPosts, median / loop);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "post_bench: %s\n", e.what());
+        status = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return status;
+}
