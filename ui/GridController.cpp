@@ -1,0 +1,998 @@
+#include "GridController.h"
+
+#include "data/TDataSet.h"
+#include "data/TField.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace pe {
+
+// ---------------------------------------------------------------------------
+// Options
+
+GridOptions::GridOptions(std::initializer_list<GridOption> options)
+{
+    for (GridOption option : options)
+        Set(option);
+}
+
+void GridOptions::Set(GridOption option, bool on) noexcept
+{
+    const std::uint32_t bit = 1u << static_cast<int>(option);
+    bits_ = on ? (bits_ | bit) : (bits_ & ~bit);
+}
+
+GridOptions GridOptions::Defaults()
+{
+    using enum GridOption;
+    return {dgEditing,  dgTitles, dgIndicator,           dgColumnResize,  dgColumnMove,  dgColLines,
+            dgRowLines, dgTabs,   dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit};
+}
+
+std::optional<GridOption> GridOptions::FromName(const std::string& name)
+{
+    using enum GridOption;
+    static const std::array<std::pair<const char*, GridOption>, 27> names{{
+        {"dgEditing", dgEditing},
+        {"dgTitles", dgTitles},
+        {"dgIndicator", dgIndicator},
+        {"dgColumnResize", dgColumnResize},
+        {"dgColumnMove", dgColumnMove},
+        {"dgColLines", dgColLines},
+        {"dgRowLines", dgRowLines},
+        {"dgTabs", dgTabs},
+        {"dgAlwaysShowEditor", dgAlwaysShowEditor},
+        {"dgRowSelect", dgRowSelect},
+        {"dgAlwaysShowSelection", dgAlwaysShowSelection},
+        {"dgConfirmDelete", dgConfirmDelete},
+        {"dgCancelOnExit", dgCancelOnExit},
+        {"dgMultiselect", dgMultiselect},
+        {"dgHeaderHotTracking", dgHeaderHotTracking},
+        {"dgHeaderPushedLook", dgHeaderPushedLook},
+        {"dgPersistentMultiSelect", dgPersistentMultiSelect},
+        {"dgAutoSizeColumns", dgAutoSizeColumns},
+        {"dgAnyButtonCanSelect", dgAnyButtonCanSelect},
+        {"dgDisableDelete", dgDisableDelete},
+        {"dgDisableInsert", dgDisableInsert},
+        {"dgCellHints", dgCellHints},
+        {"dgTruncCellHints", dgTruncCellHints},
+        {"dgCellEllipsis", dgCellEllipsis},
+        {"dgRowHighlight", dgRowHighlight},
+        {"dgThumbTracking", dgThumbTracking},
+        {"dgDisplayMemoText", dgDisplayMemoText},
+    }};
+    for (const auto& [text, option] : names)
+        if (name == text)
+            return option;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// The key table: what each key does with the cell editor closed and open.
+
+const std::vector<GridKeyBinding>& GridController::KeyTable()
+{
+    using K = GridKey;
+    using M = ModifierCondition;
+    using E = EditorCondition;
+    using A = GridAction;
+    static const std::vector<GridKeyBinding> table{
+        {K::Up, M::Any, M::Any, E::Any, A::PriorRow},
+        {K::Down, M::Any, M::Any, E::Any, A::NextRow},
+        {K::PageUp, M::Any, M::Any, E::Any, A::PageUp},
+        {K::PageDown, M::Any, M::Any, E::Any, A::PageDown},
+        {K::Home, M::Yes, M::Any, E::Closed, A::FirstRow},
+        {K::End, M::Yes, M::Any, E::Closed, A::LastRow},
+        {K::Home, M::No, M::Any, E::Closed, A::FirstColumn},
+        {K::End, M::No, M::Any, E::Closed, A::LastColumn},
+        {K::Home, M::Any, M::Any, E::Open, A::PassToEditor},
+        {K::End, M::Any, M::Any, E::Open, A::PassToEditor},
+        {K::Left, M::Any, M::Any, E::Closed, A::PriorColumn},
+        {K::Right, M::Any, M::Any, E::Closed, A::NextColumn},
+        {K::Left, M::Any, M::Any, E::Open, A::PriorCellAtCaretStart},
+        {K::Right, M::Any, M::Any, E::Open, A::NextCellAtCaretEnd},
+        {K::Tab, M::Any, M::No, E::Any, A::TabForward},
+        {K::Tab, M::Any, M::Yes, E::Any, A::TabBackward},
+        {K::Enter, M::Any, M::Any, E::Closed, A::OpenEditor},
+        {K::Enter, M::Any, M::No, E::Open, A::CloseEditorNextCell},
+        {K::Enter, M::Any, M::Yes, E::Open, A::CloseEditorPriorCell},
+        {K::F2, M::Any, M::Any, E::Closed, A::OpenEditor},
+        {K::F2, M::Any, M::Any, E::Open, A::DeselectEditorText},
+        {K::Character, M::No, M::Any, E::Any, A::TypeCharacter},
+        {K::Backspace, M::Any, M::Any, E::Closed, A::OpenEditorCleared},
+        {K::Backspace, M::Any, M::Any, E::Open, A::PassToEditor},
+        {K::Delete, M::No, M::Any, E::Closed, A::None},
+        {K::Delete, M::Yes, M::Any, E::Closed, A::DeleteRow},
+        {K::Delete, M::Any, M::Any, E::Open, A::PassToEditor},
+        {K::Escape, M::Any, M::Any, E::Closed, A::CancelRow},
+        {K::Escape, M::Any, M::Any, E::Open, A::CloseEditorDiscard},
+        // Shift+Insert and Ctrl+Insert are the editor's paste and copy.
+        {K::Insert, M::No, M::No, E::Any, A::InsertRow},
+        {K::Insert, M::Any, M::Any, E::Open, A::PassToEditor},
+        {K::LetterC, M::Yes, M::Any, E::Closed, A::CopyCell},
+        {K::LetterC, M::Yes, M::Any, E::Open, A::PassToEditor},
+    };
+    return table;
+}
+
+namespace {
+
+bool Matches(ModifierCondition condition, bool pressed)
+{
+    return condition == ModifierCondition::Any || (condition == ModifierCondition::Yes) == pressed;
+}
+
+std::string Utf8Of(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Decodes UTF-8; an invalid byte decodes as U+FFFD.
+std::vector<char32_t> DecodeUtf8(const std::string& text)
+{
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(c);
+        i += extra + 1;
+    }
+    return out;
+}
+
+bool IsEditing(const TDataSet* ds)
+{
+    return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+}
+
+// Fields whose editor takes typed characters (the memo fields take none).
+bool AcceptsCharacters(const TField* field)
+{
+    return field && field->DataType() != TFieldType::ftMemo && field->DataType() != TFieldType::ftBlob;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The data link
+
+void GridController::GridLink::ActiveChanged()
+{
+    owner_.topRow_ = 0;
+    owner_.AfterDataChange(true);
+}
+
+void GridController::GridLink::DataSetChanged() { owner_.AfterDataChange(owner_.startingEdit_ == 0); }
+
+void GridController::GridLink::DataSetScrolled(int /*distance*/) { owner_.AfterDataChange(true); }
+
+void GridController::GridLink::RecordChanged(TField* field)
+{
+    // A value changed elsewhere (the edit box) shows in an untouched editor.
+    if (owner_.editorOpen_ && !owner_.editorChanged_ && field &&
+        field == owner_.ColumnField(owner_.currentColumn_)) {
+        owner_.editorText_ = field->Text();
+        owner_.NotifyEditor();
+    }
+    owner_.Invalidate();
+}
+
+void GridController::GridLink::EditingChanged() { owner_.Invalidate(); }
+
+void GridController::GridLink::UpdateData() { owner_.WriteEditorText(); }
+
+// ---------------------------------------------------------------------------
+
+GridController::GridController() : link_(*this), options_(GridOptions::Defaults())
+{
+    layout_.SetRowHeight(GridLayout::RowHeight(13));
+}
+
+GridController::~GridController() { link_.SetDataSource(nullptr); }
+
+void GridController::SetDataSource(TDataSource* source)
+{
+    if (source == link_.DataSource())
+        return;
+    CloseEditor(false);
+    link_.SetDataSource(source);
+    topRow_ = 0;
+    AfterDataChange(true);
+}
+
+void GridController::SetColumns(std::vector<GridColumn> columns)
+{
+    CloseEditor(false);
+    columns_ = std::move(columns);
+    currentColumn_ = std::clamp(currentColumn_, 0, std::max(0, static_cast<int>(columns_.size()) - 1));
+    SetFontMetrics(metrics_, titleWidth_);
+}
+
+void GridController::SetOptions(GridOptions options)
+{
+    options_ = options;
+    layout_.SetShowTitles(options_.Has(GridOption::dgTitles));
+    layout_.SetShowIndicator(options_.Has(GridOption::dgIndicator));
+    Invalidate();
+    if (view_)
+        view_->ScrollStateChanged();
+}
+
+void GridController::SetFontMetrics(const GridFontMetrics& metrics,
+                                    const std::function<int(const std::string&)>& titleWidth)
+{
+    metrics_ = metrics;
+    titleWidth_ = titleWidth;
+    if (metrics_.fjHeight > 0)
+        layout_.SetRowHeight(GridLayout::RowHeight(metrics_.fjHeight));
+    layout_.SetIndicatorWidth(GridLayout::IndicatorWidth(metrics_.pixelsPerInch));
+    std::vector<int> widths;
+    widths.reserve(columns_.size());
+    for (const GridColumn& column : columns_) {
+        if (column.storedWidth > 0) {
+            widths.push_back(column.storedWidth);
+            continue;
+        }
+        const TField* field = nullptr;
+        if (TDataSet* ds = DataSet())
+            field = ds->FindField(column.fieldName);
+        const int displayWidth = field ? field->DisplayWidth() : 10;
+        const int titlePixels = titleWidth_ ? titleWidth_(column.title) : 0;
+        widths.push_back(GridLayout::DefaultColumnWidth(metrics_.mxWidth, displayWidth, column.title, titlePixels));
+    }
+    layout_.SetColumnWidths(std::move(widths));
+    layout_.SetLeftOffset(layout_.LeftOffset());
+    KeepCurrentRowVisible();
+    Invalidate();
+    NotifyEditor();
+    if (view_)
+        view_->ScrollStateChanged();
+}
+
+void GridController::SetClientSize(int width, int height)
+{
+    layout_.SetClientSize(width, height);
+    link_.SetBufferCount(std::max(1, layout_.PartlyVisibleRows()));
+    KeepCurrentRowVisible();
+    Invalidate();
+    NotifyEditor();
+    if (view_)
+        view_->ScrollStateChanged();
+}
+
+// ---------------------------------------------------------------------------
+// What is shown
+
+bool GridController::DataSetOpen() const noexcept
+{
+    const TDataSet* ds = link_.DataSet();
+    return ds && ds->Active();
+}
+
+int GridController::CurrentRow() const noexcept { return DataSetOpen() ? link_.DataSet()->CurrentRow() : -1; }
+
+int GridController::RowsShown() const noexcept { return DataSetOpen() ? link_.DataSet()->RowsInMemory() : 0; }
+
+TField* GridController::ColumnField(int column) const noexcept
+{
+    if (column < 0 || column >= static_cast<int>(columns_.size()))
+        return nullptr;
+    TDataSet* ds = link_.DataSet();
+    if (!ds)
+        return nullptr;
+    try {
+        return ds->FindField(columns_[column].fieldName);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+GridAlignment GridController::ColumnAlignment(int column) const noexcept
+{
+    const TField* field = ColumnField(column);
+    if (!field)
+        return GridAlignment::Left;
+    switch (field->DataType()) {
+    case TFieldType::ftLargeint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftFloat:
+        return GridAlignment::Right;
+    default:
+        return GridAlignment::Left;
+    }
+}
+
+std::string GridController::CellText(int row, int column) const noexcept
+{
+    if (row < 0 || row >= RowsShown())
+        return {};
+    const TField* field = ColumnField(column);
+    return field ? field->DisplayTextOfRow(row) : std::string();
+}
+
+GridIndicator GridController::IndicatorOf(int row) const noexcept
+{
+    if (row < 0 || row != CurrentRow())
+        return GridIndicator::None;
+    switch (link_.DataSet()->State()) {
+    case TDataSetState::dsEdit:
+        return GridIndicator::Edit;
+    case TDataSetState::dsInsert:
+        return GridIndicator::Insert;
+    case TDataSetState::dsBrowse:
+        return GridIndicator::Browse;
+    default:
+        return GridIndicator::None;
+    }
+}
+
+bool GridController::AllowsChanges() const noexcept
+{
+    const TDataSet* ds = link_.DataSet();
+    return options_.Has(GridOption::dgEditing) && !readOnly_ && !link_.ReadOnly() && ds && ds->Active() &&
+           ds->CanModify();
+}
+
+bool GridController::UntouchedNewRow() const noexcept
+{
+    const TDataSet* ds = link_.DataSet();
+    return ds && ds->State() == TDataSetState::dsInsert && !ds->Modified() && !(editorOpen_ && editorChanged_);
+}
+
+// ---------------------------------------------------------------------------
+// Scrolling
+
+GridController::ScrollState GridController::SyncScrollState()
+{
+    ScrollState state;
+    state.rowCount = RecordCountOrZero();
+    state.position = std::max(0, CurrentRow());
+    state.page = layout_.FullyVisibleRows();
+    state.dataWidth = layout_.DataWidth();
+    state.viewWidth = layout_.DataViewWidth();
+    state.leftOffset = layout_.LeftOffset();
+    scroll_ = state;
+    return state;
+}
+
+void GridController::VerticalScrollTo(int row)
+{
+    if (!DataSetOpen())
+        return;
+    const int rows = RowsShown();
+    if (rows == 0)
+        return;
+    MoveToRow(std::clamp(row, 0, rows - 1));
+}
+
+void GridController::HorizontalScrollTo(int offset)
+{
+    layout_.SetLeftOffset(offset);
+    Invalidate();
+    NotifyEditor();
+}
+
+int GridController::RecordCountOrZero() { return DataSetOpen() ? link_.DataSet()->RecordCount() : 0; }
+
+bool GridController::IsLastRow() { return CurrentRow() >= RecordCountOrZero() - 1; }
+
+void GridController::KeepCurrentRowVisible()
+{
+    const int current = CurrentRow();
+    const int visible = layout_.FullyVisibleRows();
+    if (current < 0) {
+        topRow_ = 0;
+        return;
+    }
+    if (current < topRow_)
+        topRow_ = current;
+    else if (current >= topRow_ + visible)
+        topRow_ = current - visible + 1;
+    topRow_ = std::clamp(topRow_, 0, std::max(0, RowsShown() - visible));
+    if (current < topRow_)
+        topRow_ = current;
+}
+
+void GridController::KeepCurrentColumnVisible()
+{
+    if (currentColumn_ >= 0 && currentColumn_ < layout_.ColumnCount())
+        layout_.SetLeftOffset(layout_.OffsetToShowColumn(currentColumn_));
+}
+
+void GridController::AfterDataChange(bool closeEditor)
+{
+    if (closeEditor && editorOpen_) {
+        editorOpen_ = false;
+        editorChanged_ = false;
+        editorText_.clear();
+    }
+    KeepCurrentRowVisible();
+    Invalidate();
+    NotifyEditor();
+    if (view_)
+        view_->ScrollStateChanged();
+}
+
+void GridController::Invalidate()
+{
+    if (view_)
+        view_->InvalidateGrid();
+}
+
+void GridController::NotifyEditor()
+{
+    if (view_)
+        view_->EditorStateChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Moving
+
+void GridController::MoveToRow(int row)
+{
+    TDataSet* ds = link_.DataSet();
+    if (!DataSetOpen())
+        return;
+    if (UntouchedNewRow()) {
+        // The untouched new row goes first; rows below it move up by one.
+        const int newRow = CurrentRow();
+        ds->Cancel();
+        if (row > newRow)
+            --row;
+    }
+    const int current = CurrentRow();
+    if (current < 0 || row == current)
+        return;
+    ds->MoveBy(row - current);
+}
+
+void GridController::MoveRowsBy(int distance)
+{
+    if (DataSetOpen())
+        link_.DataSet()->MoveBy(distance);
+}
+
+void GridController::NextRowOrAppend()
+{
+    if (!DataSetOpen())
+        return;
+    TDataSet* ds = link_.DataSet();
+    if (UntouchedNewRow()) {
+        if (!IsLastRow())
+            ds->Cancel();
+        return;
+    }
+    if (IsLastRow()) {
+        if (AllowsChanges() && !options_.Has(GridOption::dgDisableInsert))
+            ds->Append();
+        return;
+    }
+    ds->MoveBy(1);
+}
+
+void GridController::PriorRowOrCancel()
+{
+    if (!DataSetOpen())
+        return;
+    if (UntouchedNewRow())
+        link_.DataSet()->Cancel();
+    else
+        link_.DataSet()->MoveBy(-1);
+}
+
+void GridController::SetCurrentColumn(int column)
+{
+    if (columns_.empty())
+        return;
+    currentColumn_ = std::clamp(column, 0, static_cast<int>(columns_.size()) - 1);
+    KeepCurrentColumnVisible();
+    Invalidate();
+    NotifyEditor();
+    if (view_)
+        view_->ScrollStateChanged();
+}
+
+void GridController::GoToCell(int column)
+{
+    WriteEditorText();
+    CloseEditor(false);
+    SetCurrentColumn(column);
+}
+
+void GridController::TabForward()
+{
+    WriteEditorText();
+    CloseEditor(false);
+    const int last = static_cast<int>(columns_.size()) - 1;
+    if (currentColumn_ < last) {
+        SetCurrentColumn(currentColumn_ + 1);
+        return;
+    }
+    const int current = CurrentRow();
+    const int lastVisible = std::min(topRow_ + layout_.FullyVisibleRows(), RowsShown()) - 1;
+    if (current >= lastVisible) {
+        if (IsEditing(DataSet()) || !AllowsChanges()) {
+            if (view_)
+                view_->LeaveGrid(true);
+            return;
+        }
+        NextRowOrAppend();
+    } else {
+        MoveToRow(current + 1);
+    }
+    SetCurrentColumn(0);
+}
+
+void GridController::TabBackward()
+{
+    WriteEditorText();
+    CloseEditor(false);
+    if (currentColumn_ > 0) {
+        SetCurrentColumn(currentColumn_ - 1);
+        return;
+    }
+    const int current = CurrentRow();
+    if (current <= topRow_) {
+        if (view_)
+            view_->LeaveGrid(false);
+        return;
+    }
+    MoveToRow(current - 1);
+    SetCurrentColumn(static_cast<int>(columns_.size()) - 1);
+}
+
+void GridController::StepCell(bool forward)
+{
+    WriteEditorText();
+    CloseEditor(false);
+    const int last = static_cast<int>(columns_.size()) - 1;
+    const int current = CurrentRow();
+    if (forward) {
+        if (currentColumn_ < last) {
+            SetCurrentColumn(currentColumn_ + 1);
+        } else if (current >= 0 && current < RecordCountOrZero() - 1) {
+            MoveToRow(current + 1);
+            SetCurrentColumn(0);
+        }
+    } else {
+        if (currentColumn_ > 0) {
+            SetCurrentColumn(currentColumn_ - 1);
+        } else if (current > 0) {
+            MoveToRow(current - 1);
+            SetCurrentColumn(last);
+        }
+    }
+}
+
+void GridController::DeleteCurrentRow()
+{
+    TDataSet* ds = link_.DataSet();
+    if (!AllowsChanges() || options_.Has(GridOption::dgDisableDelete) || ds->IsEmpty())
+        return;
+    if (options_.Has(GridOption::dgConfirmDelete) && !(view_ && view_->ConfirmDelete()))
+        return;
+    ds->Delete();
+}
+
+// ---------------------------------------------------------------------------
+// Focus
+
+void GridController::FocusEntered()
+{
+    hasFocus_ = true;
+    Invalidate();
+}
+
+void GridController::FocusLeft()
+{
+    hasFocus_ = false;
+    Invalidate();
+    if (options_.Has(GridOption::dgCancelOnExit) && UntouchedNewRow())
+        link_.DataSet()->Cancel();
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+GridHit GridController::HitTest(int x, int y) const
+{
+    return layout_.HitTest(x, y, options_.Has(GridOption::dgColumnResize) ? 3 : 0);
+}
+
+int GridController::ColumnAtX(int x) const
+{
+    const int count = layout_.ColumnCount();
+    if (count == 0)
+        return -1;
+    for (int column = 0; column < count; ++column) {
+        const int left = layout_.ColumnLeft(column);
+        if (x < left + layout_.ColumnWidth(column))
+            return column;
+    }
+    return count - 1;
+}
+
+void GridController::MouseDown(int x, int y, GridMouseButton button)
+{
+    drag_ = {};
+    if (button != GridMouseButton::Left)
+        return;
+    const GridHit hit = HitTest(x, y);
+    if (view_)
+        view_->FocusGrid();
+    switch (hit.area) {
+    case GridHit::Area::Cell:
+    case GridHit::Area::Indicator: {
+        const int row = topRow_ + hit.slot;
+        if (!DataSetOpen() || row >= RowsShown())
+            return;
+        if (row != CurrentRow()) {
+            WriteEditorText();
+            MoveToRow(row);
+            if (hit.area == GridHit::Area::Cell)
+                SetCurrentColumn(hit.column);
+        } else if (hit.area == GridHit::Area::Cell) {
+            if (hit.column != currentColumn_)
+                GoToCell(hit.column);
+            else if (!editorOpen_)
+                drag_ = {DragKind::PendingEditor, hit.column, x, 0};
+        }
+        return;
+    }
+    case GridHit::Area::TitleBorder:
+        if (options_.Has(GridOption::dgColumnResize))
+            drag_ = {DragKind::Resize, hit.column, x, layout_.ColumnWidth(hit.column)};
+        return;
+    case GridHit::Area::Title:
+        if (options_.Has(GridOption::dgColumnMove))
+            drag_ = {DragKind::PendingMove, hit.column, x, 0};
+        return;
+    default:
+        return;
+    }
+}
+
+void GridController::MouseMove(int x, int /*y*/)
+{
+    switch (drag_.kind) {
+    case DragKind::Resize:
+        ResizeColumn(drag_.column, drag_.startWidth + (x - drag_.startX));
+        break;
+    case DragKind::PendingMove:
+        if (std::abs(x - drag_.startX) > 4)
+            drag_.kind = DragKind::Move;
+        break;
+    default:
+        break;
+    }
+}
+
+void GridController::MouseUp(int x, int y, GridMouseButton button)
+{
+    const Drag drag = drag_;
+    drag_ = {};
+    if (button != GridMouseButton::Left)
+        return;
+    switch (drag.kind) {
+    case DragKind::PendingEditor: {
+        const GridHit hit = HitTest(x, y);
+        if (hit.area == GridHit::Area::Cell && hit.column == currentColumn_ &&
+            topRow_ + hit.slot == CurrentRow())
+            OpenEditor(EditorOpenMode::SelectAll);
+        break;
+    }
+    case DragKind::Move: {
+        const int target = ColumnAtX(std::max(x, layout_.FixedWidth()));
+        if (target >= 0 && target != drag.column)
+            MoveColumn(drag.column, target);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GridController::MouseWheel(int steps)
+{
+    if (!DataSetOpen() || steps == 0)
+        return;
+    const int direction = steps > 0 ? 1 : -1;
+    for (int i = 0; i != steps; i += direction)
+        link_.DataSet()->MoveBy(direction);
+}
+
+void GridController::ResizeColumn(int column, int width)
+{
+    if (column < 0 || column >= static_cast<int>(columns_.size()))
+        return;
+    columns_[column].storedWidth = std::max(4, width);
+    SetFontMetrics(metrics_, titleWidth_);
+}
+
+void GridController::MoveColumn(int from, int to)
+{
+    const int count = static_cast<int>(columns_.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    WriteEditorText();
+    CloseEditor(false);
+    std::vector<int> widths = layout_.ColumnWidths();
+    GridColumn moved = std::move(columns_[from]);
+    columns_.erase(columns_.begin() + from);
+    columns_.insert(columns_.begin() + to, std::move(moved));
+    const int width = widths[from];
+    widths.erase(widths.begin() + from);
+    widths.insert(widths.begin() + to, width);
+    layout_.SetColumnWidths(std::move(widths));
+    if (currentColumn_ == from)
+        currentColumn_ = to;
+    else if (from < currentColumn_ && to >= currentColumn_)
+        --currentColumn_;
+    else if (from > currentColumn_ && to <= currentColumn_)
+        ++currentColumn_;
+    Invalidate();
+    if (view_)
+        view_->ScrollStateChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+GridAction GridController::ActionFor(const GridKeyEvent& event) const
+{
+    if (event.alt)
+        return GridAction::PassToEditor;
+    if (event.key == GridKey::Tab && !options_.Has(GridOption::dgTabs))
+        return GridAction::PassToEditor;
+    for (const GridKeyBinding& binding : KeyTable()) {
+        if (binding.key != event.key || !Matches(binding.ctrl, event.ctrl) || !Matches(binding.shift, event.shift))
+            continue;
+        if (binding.editor == EditorCondition::Closed && editorOpen_)
+            continue;
+        if (binding.editor == EditorCondition::Open && !editorOpen_)
+            continue;
+        return binding.action;
+    }
+    return GridAction::PassToEditor;
+}
+
+GridKeyResult GridController::KeyDown(const GridKeyEvent& event, const EditorCaret& caret)
+{
+    GridKeyResult result;
+    const GridAction action = ActionFor(event);
+    result.handled = action != GridAction::PassToEditor;
+    ExecuteAction(action, event, caret, result);
+    return result;
+}
+
+void GridController::ExecuteAction(GridAction action, const GridKeyEvent& event, const EditorCaret& caret,
+                                   GridKeyResult& result)
+{
+    TDataSet* ds = link_.DataSet();
+    const int lastColumn = static_cast<int>(columns_.size()) - 1;
+    switch (action) {
+    case GridAction::None:
+    case GridAction::PassToEditor:
+        return;
+    case GridAction::PriorRow:
+        PriorRowOrCancel();
+        return;
+    case GridAction::NextRow:
+        NextRowOrAppend();
+        return;
+    case GridAction::PageUp:
+        MoveRowsBy(-layout_.FullyVisibleRows());
+        return;
+    case GridAction::PageDown:
+        MoveRowsBy(layout_.FullyVisibleRows());
+        return;
+    case GridAction::FirstRow:
+        if (DataSetOpen())
+            ds->First();
+        return;
+    case GridAction::LastRow:
+        if (DataSetOpen())
+            ds->Last();
+        return;
+    case GridAction::FirstColumn:
+        SetCurrentColumn(0);
+        return;
+    case GridAction::LastColumn:
+        SetCurrentColumn(lastColumn);
+        return;
+    case GridAction::PriorColumn:
+        if (currentColumn_ > 0)
+            SetCurrentColumn(currentColumn_ - 1);
+        return;
+    case GridAction::NextColumn:
+        if (currentColumn_ < lastColumn)
+            SetCurrentColumn(currentColumn_ + 1);
+        return;
+    case GridAction::PriorCellAtCaretStart: {
+        const bool atStart = caret.allSelected || (!caret.hasSelection && caret.position == 0);
+        if (atStart && currentColumn_ > 0)
+            GoToCell(currentColumn_ - 1);
+        else
+            result.handled = false;
+        return;
+    }
+    case GridAction::NextCellAtCaretEnd: {
+        const bool atEnd = caret.allSelected || (!caret.hasSelection && caret.position >= caret.length);
+        if (atEnd && currentColumn_ < lastColumn)
+            GoToCell(currentColumn_ + 1);
+        else
+            result.handled = false;
+        return;
+    }
+    case GridAction::TabForward:
+        TabForward();
+        return;
+    case GridAction::TabBackward:
+        TabBackward();
+        return;
+    case GridAction::OpenEditor:
+        OpenEditor(EditorOpenMode::CaretAtEnd);
+        return;
+    case GridAction::CloseEditorNextCell:
+        StepCell(true);
+        return;
+    case GridAction::CloseEditorPriorCell:
+        StepCell(false);
+        return;
+    case GridAction::DeselectEditorText:
+        result.caretToEnd = caret.allSelected;
+        return;
+    case GridAction::TypeCharacter:
+        if (!AcceptsCharacters(ColumnField(currentColumn_)) ||
+            !ColumnField(currentColumn_)->IsValidChar(event.character))
+            return;  // dropped
+        if (editorOpen_) {
+            result.handled = false;  // the editor inserts it
+            return;
+        }
+        if (AllowsChanges() && EditorBeginChange())
+            OpenEditorWithText(Utf8Of(event.character), true);
+        return;
+    case GridAction::OpenEditorCleared:
+        if (AcceptsCharacters(ColumnField(currentColumn_)) && AllowsChanges() && EditorBeginChange())
+            OpenEditorWithText(std::string(), true);
+        return;
+    case GridAction::CancelRow:
+        if (IsEditing(ds))
+            ds->Cancel();
+        return;
+    case GridAction::CloseEditorDiscard:
+        CloseEditor(false);
+        return;
+    case GridAction::InsertRow:
+        if (AllowsChanges() && !options_.Has(GridOption::dgDisableInsert))
+            ds->Insert();
+        return;
+    case GridAction::DeleteRow:
+        DeleteCurrentRow();
+        return;
+    case GridAction::CopyCell: {
+        const TField* field = ColumnField(currentColumn_);
+        if (field && view_)
+            view_->CopyToClipboard(field->Text());
+        return;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The cell editor
+
+bool GridController::OpenEditor(EditorOpenMode mode)
+{
+    if (editorOpen_)
+        return true;
+    if (!AllowsChanges() || !ColumnField(currentColumn_))
+        return false;
+    editorMode_ = mode;
+    editorText_ = ColumnField(currentColumn_)->Text();
+    editorChanged_ = false;
+    editorOpen_ = true;
+    NotifyEditor();
+    return true;
+}
+
+void GridController::OpenEditorWithText(std::string text, bool changed)
+{
+    editorMode_ = EditorOpenMode::CaretAtEnd;
+    editorText_ = std::move(text);
+    editorChanged_ = changed;
+    editorOpen_ = true;
+    NotifyEditor();
+}
+
+void GridController::CloseEditor(bool write)
+{
+    if (!editorOpen_)
+        return;
+    if (write)
+        WriteEditorText();
+    editorOpen_ = false;
+    editorChanged_ = false;
+    editorText_.clear();
+    NotifyEditor();
+}
+
+void GridController::EditorTextChanged(const std::string& text)
+{
+    if (!editorOpen_)
+        return;
+    editorText_ = text;
+    editorChanged_ = true;
+}
+
+bool GridController::EditorBeginChange()
+{
+    if (!AllowsChanges())
+        return false;
+    TDataSet* ds = link_.DataSet();
+    if (IsEditing(ds))
+        return true;
+    ++startingEdit_;
+    bool editing = false;
+    try {
+        editing = link_.Edit();
+    } catch (...) {
+        --startingEdit_;
+        throw;
+    }
+    --startingEdit_;
+    return editing;
+}
+
+bool GridController::EditorAcceptsText(const std::string& text) const
+{
+    const TField* field = ColumnField(currentColumn_);
+    if (!field)
+        return false;
+    if (!AcceptsCharacters(field))
+        return true;  // pasted text replaces a memo's placeholder
+    for (char32_t c : DecodeUtf8(text))
+        if (!field->IsValidChar(c))
+            return false;
+    return true;
+}
+
+void GridController::WriteEditorText()
+{
+    if (!editorOpen_ || !editorChanged_)
+        return;
+    TField* field = ColumnField(currentColumn_);
+    if (!field || !IsEditing(link_.DataSet()))
+        return;
+    field->SetText(editorText_);
+    editorChanged_ = false;
+}
+
+} // namespace pe

@@ -1,0 +1,338 @@
+// The data grid's behaviour, free of any toolkit: the current row and
+// column, the row window shown, the cell editor's state, the mouse rules and
+// the key table. It works on the dataset only through its own data link; the
+// GTK view feeds it events and draws what it reports.
+#pragma once
+
+#include "GridLayout.h"
+#include "data/TDataSource.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pe {
+
+class TDataSet;
+class TField;
+
+enum class GridOption {
+    dgEditing,
+    dgTitles,
+    dgIndicator,
+    dgColumnResize,
+    dgColumnMove,
+    dgColLines,
+    dgRowLines,
+    dgTabs,
+    dgAlwaysShowEditor,
+    dgRowSelect,
+    dgAlwaysShowSelection,
+    dgConfirmDelete,
+    dgCancelOnExit,
+    dgMultiselect,
+    dgHeaderHotTracking,
+    dgHeaderPushedLook,
+    dgPersistentMultiSelect,
+    dgAutoSizeColumns,
+    dgAnyButtonCanSelect,
+    dgDisableDelete,
+    dgDisableInsert,
+    dgCellHints,
+    dgTruncCellHints,
+    dgCellEllipsis,
+    dgRowHighlight,
+    dgThumbTracking,
+    dgDisplayMemoText,
+};
+
+class GridOptions {
+public:
+    GridOptions() = default;
+    GridOptions(std::initializer_list<GridOption> options);
+    bool Has(GridOption option) const noexcept { return (bits_ >> static_cast<int>(option)) & 1u; }
+    void Set(GridOption option, bool on = true) noexcept;
+    // The options a grid has when none are stored.
+    static GridOptions Defaults();
+    // The option of a stored name ("dgEditing"); nullopt for an unknown name.
+    static std::optional<GridOption> FromName(const std::string& name);
+
+private:
+    std::uint32_t bits_ = 0;
+};
+
+struct GridColumn {
+    std::string title;      // Title.Caption
+    std::string fieldName;  // FieldName
+    int storedWidth = 0;    // 0: the width follows from the font (layout rules)
+};
+
+enum class GridIndicator { None, Browse, Edit, Insert };
+enum class GridAlignment { Left, Right };
+enum class GridMouseButton { Left, Middle, Right };
+
+// A key as the grid sees it.
+enum class GridKey {
+    Up, Down, PageUp, PageDown, Home, End, Left, Right, Tab, Enter, F2,
+    Backspace, Delete, Escape, Insert, Character,
+    LetterC,  // the C key with Ctrl held (copy)
+    Other
+};
+
+struct GridKeyEvent {
+    GridKey key = GridKey::Other;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    char32_t character = 0;  // GridKey::Character
+};
+
+// Where the caret of the open cell editor stands.
+struct EditorCaret {
+    int position = 0;        // in characters
+    int length = 0;          // text length in characters
+    bool hasSelection = false;
+    bool allSelected = false;
+};
+
+struct GridKeyResult {
+    bool handled = false;     // the grid used the key; otherwise the open editor (or nobody) gets it
+    bool caretToEnd = false;  // the open editor drops its selection and puts the caret at the end
+};
+
+// How the editor shows its text when it opens.
+enum class EditorOpenMode { CaretAtEnd, SelectAll };
+
+// What the controller asks of its view.
+class GridView {
+public:
+    virtual ~GridView() = default;
+    virtual void InvalidateGrid() = 0;            // repaint everything
+    virtual void ScrollStateChanged() = 0;        // scroll bars need syncing (SyncScrollState)
+    virtual void EditorStateChanged() = 0;        // open, close or move the editor widget
+    virtual void FocusGrid() = 0;                 // give the grid the keyboard focus
+    virtual void LeaveGrid(bool forward) = 0;     // move the focus to the next/previous control
+    virtual bool ConfirmDelete() = 0;             // the delete confirmation; true for OK
+    virtual void CopyToClipboard(const std::string& text) = 0;
+};
+
+// The actions of the key table.
+enum class GridAction {
+    None,            // consumed, nothing happens
+    PassToEditor,    // not consumed: the open editor handles it (caret moves, copy, paste)
+    PriorRow,
+    NextRow,
+    PageUp,
+    PageDown,
+    FirstRow,
+    LastRow,
+    FirstColumn,
+    LastColumn,
+    PriorColumn,
+    NextColumn,
+    PriorCellAtCaretStart,
+    NextCellAtCaretEnd,
+    TabForward,
+    TabBackward,
+    OpenEditor,               // caret after the text
+    CloseEditorNextCell,      // Enter in the editor
+    CloseEditorPriorCell,     // Shift+Enter in the editor
+    DeselectEditorText,       // F2 in the editor
+    TypeCharacter,
+    OpenEditorCleared,        // Backspace with the editor closed
+    CancelRow,
+    CloseEditorDiscard,
+    InsertRow,
+    DeleteRow,
+    CopyCell,
+};
+
+enum class EditorCondition { Any, Closed, Open };
+enum class ModifierCondition { Any, Yes, No };
+
+struct GridKeyBinding {
+    GridKey key;
+    ModifierCondition ctrl;
+    ModifierCondition shift;
+    EditorCondition editor;
+    GridAction action;
+};
+
+class GridController {
+public:
+    GridController();
+    ~GridController();
+    GridController(const GridController&) = delete;
+    GridController& operator=(const GridController&) = delete;
+
+    void SetView(GridView* view) noexcept { view_ = view; }
+    void SetDataSource(TDataSource* source);
+    TDataSource* DataSource() const noexcept { return link_.DataSource(); }
+    TDataSet* DataSet() const noexcept { return link_.DataSet(); }
+    TDataLink& Link() noexcept { return link_; }
+
+    // Configuration.
+    void SetColumns(std::vector<GridColumn> columns);
+    const std::vector<GridColumn>& Columns() const noexcept { return columns_; }
+    void SetOptions(GridOptions options);
+    const GridOptions& Options() const noexcept { return options_; }
+    void SetReadOnly(bool readOnly) noexcept { readOnly_ = readOnly; }
+    // Measures of the grid's font; titleWidth gives the pixel width of a
+    // title in the title font. Recomputes the row height and the widths of
+    // columns without a stored width.
+    void SetFontMetrics(const GridFontMetrics& metrics, const std::function<int(const std::string&)>& titleWidth);
+    // The size of the drawing area.
+    void SetClientSize(int width, int height);
+    const GridLayout& Layout() const noexcept { return layout_; }
+
+    // What is shown.
+    int TopRow() const noexcept { return topRow_; }
+    int CurrentColumn() const noexcept { return currentColumn_; }
+    int CurrentRow() const noexcept;  // -1 when there is no current row
+    int RowsShown() const noexcept;   // rows in memory (no engine access)
+    TField* ColumnField(int column) const noexcept;
+    GridAlignment ColumnAlignment(int column) const noexcept;
+    // The display text of a row already in memory; never reads from the
+    // engine and never throws.
+    std::string CellText(int row, int column) const noexcept;
+    GridIndicator IndicatorOf(int row) const noexcept;
+    bool HasFocus() const noexcept { return hasFocus_; }
+
+    // The grid allows changes: dgEditing, neither the grid nor the link
+    // read-only, the dataset open and changeable.
+    bool AllowsChanges() const noexcept;
+    // Insert state with nothing entered yet: no field value changed and no
+    // changed text in the cell editor.
+    bool UntouchedNewRow() const noexcept;
+
+    // Scroll bars. SyncScrollState asks the dataset for its record count
+    // (which reads every remaining row), so the view calls it outside the
+    // dataset's notifications.
+    struct ScrollState {
+        int rowCount = 0;      // vertical range: one position per row
+        int position = 0;      // the current row
+        int page = 1;          // fully visible rows
+        int dataWidth = 0;     // horizontal range in pixels
+        int viewWidth = 0;
+        int leftOffset = 0;
+    };
+    ScrollState SyncScrollState();
+    const ScrollState& LastScrollState() const noexcept { return scroll_; }
+    void VerticalScrollTo(int row);
+    void HorizontalScrollTo(int offset);
+
+    // Focus.
+    void FocusEntered();
+    void FocusLeft();
+
+    // Mouse. Coordinates are those of the drawing area.
+    void MouseDown(int x, int y, GridMouseButton button);
+    void MouseMove(int x, int y);
+    void MouseUp(int x, int y, GridMouseButton button);
+    void MouseWheel(int steps);  // positive: down
+    // The hit of a point, with title borders when columns can be resized.
+    GridHit HitTest(int x, int y) const;
+    bool Dragging() const noexcept { return drag_.kind != DragKind::None; }
+
+    // Keys.
+    GridKeyResult KeyDown(const GridKeyEvent& event, const EditorCaret& caret = {});
+    static const std::vector<GridKeyBinding>& KeyTable();
+    // The action the table gives a key in the current editor state.
+    GridAction ActionFor(const GridKeyEvent& event) const;
+
+    // The cell editor.
+    bool EditorOpen() const noexcept { return editorOpen_; }
+    const std::string& EditorText() const noexcept { return editorText_; }
+    bool EditorChanged() const noexcept { return editorChanged_; }
+    EditorOpenMode EditorMode() const noexcept { return editorMode_; }
+    // Opens the editor on the current cell, when the grid allows changes.
+    bool OpenEditor(EditorOpenMode mode);
+    // Closes the editor; with write, a changed text goes into the field first.
+    void CloseEditor(bool write);
+    // The editor widget's text changed (by the user).
+    void EditorTextChanged(const std::string& text);
+    // Called before the editor widget changes its text: starts editing the
+    // row. False when the change must be dropped.
+    bool EditorBeginChange();
+    // Whether text may be inserted into the editor of the current column
+    // (pasted text into PLID: only the characters the field accepts).
+    bool EditorAcceptsText(const std::string& text) const;
+    // Writes a changed editor text into the field (the link's UpdateData).
+    void WriteEditorText();
+
+    // Column changes by dragging titles; they last until the program ends.
+    void ResizeColumn(int column, int width);
+    void MoveColumn(int from, int to);
+
+private:
+    class GridLink : public TDataLink {
+    public:
+        explicit GridLink(GridController& owner) : owner_(owner) {}
+        void ActiveChanged() override;
+        void DataSetChanged() override;
+        void DataSetScrolled(int distance) override;
+        void RecordChanged(TField* field) override;
+        void EditingChanged() override;
+        void UpdateData() override;
+
+    private:
+        GridController& owner_;
+    };
+
+    enum class DragKind { None, PendingEditor, Resize, PendingMove, Move };
+    struct Drag {
+        DragKind kind = DragKind::None;
+        int column = -1;
+        int startX = 0;
+        int startWidth = 0;
+    };
+
+    bool DataSetOpen() const noexcept;
+    int RecordCountOrZero();
+    bool IsLastRow();
+    void ExecuteAction(GridAction action, const GridKeyEvent& event, const EditorCaret& caret,
+                       GridKeyResult& result);
+    void MoveToRow(int row);
+    void MoveRowsBy(int distance);
+    void NextRowOrAppend();
+    void PriorRowOrCancel();
+    void SetCurrentColumn(int column);
+    void GoToCell(int column);  // another cell of the current row
+    void TabForward();
+    void TabBackward();
+    void StepCell(bool forward);
+    void DeleteCurrentRow();
+    void TypeCharacter(char32_t c);
+    void OpenEditorWithText(std::string text, bool changed);
+    void AfterDataChange(bool closeEditor);
+    void KeepCurrentRowVisible();
+    void KeepCurrentColumnVisible();
+    void Invalidate();
+    void NotifyEditor();
+    int ColumnAtX(int x) const;
+
+    GridLink link_;
+    GridView* view_ = nullptr;
+    std::vector<GridColumn> columns_;
+    GridOptions options_;
+    bool readOnly_ = false;
+    GridLayout layout_;
+    GridFontMetrics metrics_;
+    std::function<int(const std::string&)> titleWidth_;
+
+    int topRow_ = 0;
+    int currentColumn_ = 0;
+    bool hasFocus_ = false;
+    ScrollState scroll_;
+    Drag drag_;
+
+    bool editorOpen_ = false;
+    std::string editorText_;
+    bool editorChanged_ = false;
+    EditorOpenMode editorMode_ = EditorOpenMode::CaretAtEnd;
+    int startingEdit_ = 0;  // inside our own Edit call: its notifications keep the editor
+};
+
+} // namespace pe

@@ -1,0 +1,833 @@
+#include "TDBGrid.h"
+
+#include "ClassRegistry.h"
+#include "ErrorSink.h"
+#include "MessageBox.h"
+#include "TDBEdit.h"
+#include "data/Exceptions.h"
+#include "data/TDataSet.h"
+#include "data/TDataSource.h"
+#include "data/TField.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pe {
+
+namespace {
+
+constexpr int kCellPadding = 3;  // text inset from the cell's left and right edges
+
+TDBGrid* Self(void* data) { return static_cast<TDBGrid*>(data); }
+
+struct Rgb {
+    double r, g, b;
+};
+
+Rgb FromGdk(const GdkColor& c) { return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0}; }
+Rgb FromTColor(std::uint32_t c) { return {(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0}; }
+
+void SetSource(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void FillRect(cairo_t* cr, const GridRect& r, const Rgb& c)
+{
+    SetSource(cr, c);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_fill(cr);
+}
+
+// A colour as stored: a TColor number ($00BBGGRR) or a colour name. The
+// system colours (clWindow, clBtnFace, clDefault) give nullopt: the theme's.
+std::optional<std::uint32_t> ParseColor(const std::string& property, const PropValue& value)
+{
+    if (value.kind == PropValue::Kind::Integer) {
+        const std::int64_t n = value.integer;
+        if (n < 0 || n > 0xFFFFFF)
+            return std::nullopt;  // a system colour number
+        return static_cast<std::uint32_t>(n);
+    }
+    const std::string& name = value.AsIdentifier(property);
+    static const std::pair<const char*, std::uint32_t> named[] = {
+        {"clBlack", 0x000000},  {"clMaroon", 0x000080}, {"clGreen", 0x008000},  {"clOlive", 0x008080},
+        {"clNavy", 0x800000},   {"clPurple", 0x800080}, {"clTeal", 0x808000},   {"clGray", 0x808080},
+        {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},    {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
+        {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
+        {"clCream", 0xF0FBFF},  {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clMedGray", 0xA4A0A0},
+    };
+    for (const auto& [text, color] : named)
+        if (name == text)
+            return color;
+    if (name.rfind("cl", 0) == 0)
+        return std::nullopt;  // a system colour: follow the theme
+    throw EReadError("Invalid property value for " + property + ": " + name);
+}
+
+// The key as the grid sees it.
+GridKeyEvent TranslateKey(const GdkEventKey* event)
+{
+    GridKeyEvent key;
+    key.shift = (event->state & GDK_SHIFT_MASK) != 0;
+    key.ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    key.alt = (event->state & GDK_MOD1_MASK) != 0;
+    switch (event->keyval) {
+    case GDK_Up:
+    case GDK_KP_Up:
+        key.key = GridKey::Up;
+        break;
+    case GDK_Down:
+    case GDK_KP_Down:
+        key.key = GridKey::Down;
+        break;
+    case GDK_Page_Up:
+    case GDK_KP_Page_Up:
+        key.key = GridKey::PageUp;
+        break;
+    case GDK_Page_Down:
+    case GDK_KP_Page_Down:
+        key.key = GridKey::PageDown;
+        break;
+    case GDK_Home:
+    case GDK_KP_Home:
+        key.key = GridKey::Home;
+        break;
+    case GDK_End:
+    case GDK_KP_End:
+        key.key = GridKey::End;
+        break;
+    case GDK_Left:
+    case GDK_KP_Left:
+        key.key = GridKey::Left;
+        break;
+    case GDK_Right:
+    case GDK_KP_Right:
+        key.key = GridKey::Right;
+        break;
+    case GDK_Tab:
+    case GDK_KP_Tab:
+        key.key = GridKey::Tab;
+        break;
+    case GDK_ISO_Left_Tab:  // Shift+Tab
+        key.key = GridKey::Tab;
+        key.shift = true;
+        break;
+    case GDK_Return:
+    case GDK_KP_Enter:
+    case GDK_ISO_Enter:
+        key.key = GridKey::Enter;
+        break;
+    case GDK_F2:
+        key.key = GridKey::F2;
+        break;
+    case GDK_BackSpace:
+        key.key = GridKey::Backspace;
+        break;
+    case GDK_Delete:
+    case GDK_KP_Delete:
+        key.key = GridKey::Delete;
+        break;
+    case GDK_Escape:
+        key.key = GridKey::Escape;
+        break;
+    case GDK_Insert:
+    case GDK_KP_Insert:
+        key.key = GridKey::Insert;
+        break;
+    default: {
+        if (key.ctrl && (event->keyval == GDK_c || event->keyval == GDK_C)) {
+            key.key = GridKey::LetterC;
+            break;
+        }
+        const guint32 unicode = gdk_keyval_to_unicode(event->keyval);
+        if (unicode >= 0x20 && unicode != 0x7F && !(unicode >= 0x80 && unicode < 0xA0)) {
+            key.key = GridKey::Character;
+            key.character = unicode;
+        }
+        break;
+    }
+    }
+    return key;
+}
+
+EditorCaret CaretOf(GtkWidget* entry)
+{
+    EditorCaret caret;
+    int start = 0, end = 0;
+    const bool selected = gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end);
+    caret.position = gtk_editable_get_position(GTK_EDITABLE(entry));
+    caret.length = static_cast<int>(g_utf8_strlen(gtk_entry_get_text(GTK_ENTRY(entry)), -1));
+    caret.hasSelection = selected && start != end;
+    caret.allSelected = caret.hasSelection && std::min(start, end) == 0 && std::max(start, end) == caret.length;
+    return caret;
+}
+
+} // namespace
+
+TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
+{
+    controller_.SetView(this);
+
+    area_ = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(area_, TRUE);
+    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                     GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
+    gtk_widget_set_size_request(area_, 1, 1);
+
+    editor_ = gtk_entry_new();
+    gtk_entry_set_has_frame(GTK_ENTRY(editor_), FALSE);
+    gtk_widget_set_no_show_all(editor_, TRUE);
+
+    canvas_ = gtk_fixed_new();
+    gtk_fixed_put(GTK_FIXED(canvas_), area_, 0, 0);
+    gtk_fixed_put(GTK_FIXED(canvas_), editor_, 0, 0);
+
+    vadjust_ = GTK_ADJUSTMENT(gtk_adjustment_new(0, 0, 1, 1, 1, 1));
+    hadjust_ = GTK_ADJUSTMENT(gtk_adjustment_new(0, 0, 1, 8, 64, 1));
+    vscroll_ = gtk_vscrollbar_new(vadjust_);
+    hscroll_ = gtk_hscrollbar_new(hadjust_);
+    gtk_widget_set_can_focus(vscroll_, FALSE);
+    gtk_widget_set_can_focus(hscroll_, FALSE);
+
+    table_ = gtk_table_new(2, 2, FALSE);
+    gtk_table_attach(GTK_TABLE(table_), canvas_, 0, 1, 0, 1,
+                     static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL | GTK_SHRINK),
+                     static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL | GTK_SHRINK), 0, 0);
+    gtk_table_attach(GTK_TABLE(table_), vscroll_, 1, 2, 0, 1, GTK_FILL,
+                     static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL | GTK_SHRINK), 0, 0);
+    gtk_table_attach(GTK_TABLE(table_), hscroll_, 0, 1, 1, 2,
+                     static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL | GTK_SHRINK), GTK_FILL, 0, 0);
+    gtk_widget_show(area_);
+    gtk_widget_show(canvas_);
+    gtk_widget_show(vscroll_);
+    gtk_widget_show(hscroll_);
+    gtk_widget_show(table_);
+
+    g_signal_connect(area_, "expose-event", G_CALLBACK(OnExpose), this);
+    g_signal_connect_after(canvas_, "size-allocate", G_CALLBACK(OnCanvasAllocate), this);
+    g_signal_connect(area_, "style-set", G_CALLBACK(OnStyleSet), this);
+    g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButtonPress), this);
+    g_signal_connect(area_, "button-release-event", G_CALLBACK(OnButtonRelease), this);
+    g_signal_connect(area_, "motion-notify-event", G_CALLBACK(OnMotion), this);
+    g_signal_connect(area_, "scroll-event", G_CALLBACK(OnScroll), this);
+    g_signal_connect(area_, "key-press-event", G_CALLBACK(OnAreaKeyPress), this);
+    g_signal_connect(area_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+    g_signal_connect(area_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect(editor_, "key-press-event", G_CALLBACK(OnEditorKeyPress), this);
+    g_signal_connect(editor_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+    g_signal_connect(editor_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect(editor_, "insert-text", G_CALLBACK(OnEditorInsertText), this);
+    g_signal_connect(editor_, "delete-text", G_CALLBACK(OnEditorDeleteText), this);
+    g_signal_connect(editor_, "changed", G_CALLBACK(OnEditorChanged), this);
+    g_signal_connect(table_, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), this);
+    g_signal_connect(vadjust_, "value-changed", G_CALLBACK(OnVerticalValue), this);
+    g_signal_connect(hadjust_, "value-changed", G_CALLBACK(OnHorizontalValue), this);
+
+    MeasureFont();
+    SetWidget(table_);
+}
+
+TDBGrid::~TDBGrid()
+{
+    controller_.SetView(nullptr);
+    if (idleSource_)
+        g_source_remove(idleSource_);
+    if (toplevel_ && setFocusHandler_)
+        g_signal_handler_disconnect(toplevel_, setFocusHandler_);
+    for (GtkWidget* widget : {area_, editor_, canvas_, table_})
+        g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    g_signal_handlers_disconnect_matched(vadjust_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    g_signal_handlers_disconnect_matched(hadjust_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+}
+
+// ---------------------------------------------------------------------------
+// Stored properties
+
+void TDBGrid::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)
+{
+    if (name == "DataSource") {
+        const std::string& target = value.AsIdentifier(name);
+        context.AddReference(target, Name() + "." + name, [this, target](TComponent* component) {
+            auto* source = dynamic_cast<TDataSource*>(component);
+            if (!source)
+                throw EReadError("Invalid property value for " + Name() + ".DataSource: " + target +
+                                 " is not a data source");
+            controller_.SetDataSource(source);
+        });
+    } else if (name == "Columns") {
+        std::vector<GridColumn> columns;
+        for (const PropList& item : value.AsCollection(name)) {
+            GridColumn column;
+            for (const auto& [itemProperty, itemValue] : item) {
+                if (itemProperty == "Title.Caption")
+                    column.title = itemValue.AsString(itemProperty);
+                else if (itemProperty == "FieldName")
+                    column.fieldName = itemValue.AsString(itemProperty);
+                else if (itemProperty == "Width")
+                    column.storedWidth = static_cast<int>(itemValue.AsInteger(itemProperty));
+                else
+                    throw EReadError("Error reading " + Name() + ".Columns: Unknown property: \"" + itemProperty +
+                                     "\"");
+            }
+            columns.push_back(std::move(column));
+        }
+        controller_.SetColumns(std::move(columns));
+    } else if (name == "Options") {
+        GridOptions options;
+        for (const std::string& option : value.AsSet(name)) {
+            auto parsed = GridOptions::FromName(option);
+            if (!parsed)
+                throw EReadError("Invalid property value for " + Name() + ".Options: " + option);
+            options.Set(*parsed);
+        }
+        controller_.SetOptions(options);
+    } else if (name == "Color") {
+        color_ = ParseColor(name, value);
+        InvalidateGrid();
+    } else if (name == "FixedColor") {
+        fixedColor_ = ParseColor(name, value);
+        InvalidateGrid();
+    } else if (name == "ReadOnly") {
+        controller_.SetReadOnly(value.AsBoolean(name));
+    } else {
+        TControl::SetProperty(name, value, context);
+    }
+}
+
+void TDBGrid::Notification(TComponent* component) noexcept
+{
+    TControl::Notification(component);
+    if (component && static_cast<TComponent*>(controller_.DataSource()) == component)
+        GuardedCall([&] { controller_.SetDataSource(nullptr); });
+}
+
+// ---------------------------------------------------------------------------
+// GridView
+
+void TDBGrid::InvalidateGrid()
+{
+    if (area_)
+        gtk_widget_queue_draw(area_);
+}
+
+void TDBGrid::ScrollStateChanged()
+{
+    if (!idleSource_)
+        idleSource_ = g_idle_add(OnIdleSync, this);
+}
+
+int TDBGrid::OnIdleSync(void* data)
+{
+    TDBGrid* self = Self(data);
+    self->idleSource_ = 0;
+    GuardedCall([&] { self->SyncScrollBars(); });
+    return FALSE;
+}
+
+void TDBGrid::SyncScrollBars()
+{
+    const GridController::ScrollState state = controller_.SyncScrollState();
+    updatingScroll_ = true;
+    const double page = std::max(1, state.page);
+    const double rows = std::max(1, state.rowCount);
+    gtk_adjustment_configure(vadjust_, state.position, 0, rows - 1 + page, 1, page, page);
+    const double view = std::max(1, state.viewWidth);
+    gtk_adjustment_configure(hadjust_, state.leftOffset, 0, std::max<double>(state.dataWidth, view), 8,
+                             std::max(1.0, view - 8), view);
+    updatingScroll_ = false;
+}
+
+void TDBGrid::FocusGrid()
+{
+    if (!gtk_widget_has_focus(area_))
+        gtk_widget_grab_focus(area_);
+}
+
+void TDBGrid::LeaveGrid(bool forward)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(table_);
+    if (!gtk_widget_is_toplevel(top))
+        return;
+    gtk_widget_child_focus(top, forward ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD);
+}
+
+bool TDBGrid::ConfirmDelete()
+{
+    MessageBoxRequest request;
+    request.kind = MessageKind::Question;
+    request.title = "Confirmation";
+    request.text = "Delete record?";
+    request.buttons = {{"gtk-ok", ModalResult::OK}, {"gtk-cancel", ModalResult::Cancel}};
+    request.defaultButton = 0;
+    request.escapeResult = ModalResult::Cancel;
+    GtkWidget* top = gtk_widget_get_toplevel(table_);
+    request.transientFor = gtk_widget_is_toplevel(top) ? top : nullptr;
+    const bool ok = ShowMessageBox(request) == ModalResult::OK;
+    if (gtk_widget_get_visible(area_) && gtk_widget_get_realized(area_))
+        FocusGrid();
+    return ok;
+}
+
+void TDBGrid::CopyToClipboard(const std::string& text)
+{
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
+                           static_cast<gint>(text.size()));
+}
+
+void TDBGrid::EditorStateChanged()
+{
+    if (!controller_.EditorOpen()) {
+        if (editorShown_) {
+            editorShown_ = false;
+            const bool hadFocus = gtk_widget_has_focus(editor_);
+            // Hand the focus back before hiding, so the focus never leaves the grid.
+            if (hadFocus)
+                gtk_widget_grab_focus(area_);
+            gtk_widget_hide(editor_);
+        }
+        return;
+    }
+    const bool opening = !editorShown_;
+    const std::string& text = controller_.EditorText();
+    if (!inEditorSignal_ && (opening || text != gtk_entry_get_text(GTK_ENTRY(editor_)))) {
+        updatingEditor_ = true;
+        gtk_entry_set_text(GTK_ENTRY(editor_), text.c_str());
+        updatingEditor_ = false;
+    }
+    PlaceEditor();
+    if (opening) {
+        editorShown_ = true;
+        gtk_widget_show(editor_);
+        if (gtk_widget_get_realized(editor_))
+            gdk_window_raise(gtk_widget_get_window(editor_));
+        gtk_widget_grab_focus(editor_);
+        if (controller_.EditorMode() == EditorOpenMode::SelectAll)
+            gtk_editable_select_region(GTK_EDITABLE(editor_), 0, -1);
+        else
+            gtk_editable_set_position(GTK_EDITABLE(editor_), -1);
+    }
+}
+
+void TDBGrid::PlaceEditor()
+{
+    const GridLayout& layout = controller_.Layout();
+    const int slot = controller_.CurrentRow() < 0 ? 0 : controller_.CurrentRow() - controller_.TopRow();
+    const int column = controller_.CurrentColumn();
+    if (column < 0 || column >= layout.ColumnCount())
+        return;
+    GridRect cell = layout.CellRect(column, slot);
+    // Inside the cell's grid lines.
+    cell.width = std::max(1, cell.width - 1);
+    cell.height = std::max(1, cell.height - 1);
+    gtk_widget_set_size_request(editor_, cell.width, cell.height);
+    gtk_fixed_move(GTK_FIXED(canvas_), editor_, cell.x, cell.y);
+    gtk_entry_set_alignment(GTK_ENTRY(editor_),
+                            controller_.ColumnAlignment(column) == GridAlignment::Right ? 1.0f : 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Focus
+
+bool TDBGrid::InGrid(GtkWidget* widget) const noexcept { return widget && (widget == area_ || widget == editor_); }
+
+void TDBGrid::OnHierarchyChanged(GtkWidget*, GtkWidget*, void* data) { Self(data)->WatchToplevel(); }
+
+void TDBGrid::WatchToplevel()
+{
+    GtkWidget* top = gtk_widget_get_toplevel(table_);
+    if (!gtk_widget_is_toplevel(top) || !GTK_IS_WINDOW(top))
+        top = nullptr;
+    if (top == toplevel_)
+        return;
+    if (toplevel_ && setFocusHandler_)
+        g_signal_handler_disconnect(toplevel_, setFocusHandler_);
+    setFocusHandler_ = 0;
+    toplevel_ = top;
+    if (toplevel_)
+        setFocusHandler_ = g_signal_connect(toplevel_, "set-focus", G_CALLBACK(OnSetFocus), this);
+}
+
+// Runs before the window moves its focus: leaving the grid for another
+// control of the window.
+void TDBGrid::OnSetFocus(GtkWindow* window, GtkWidget* focus, void* data)
+{
+    TDBGrid* self = Self(data);
+    GtkWidget* old = gtk_window_get_focus(window);
+    if (self->InGrid(old) && !self->InGrid(focus))
+        GuardedCall([&] { self->controller_.FocusLeft(); });
+}
+
+int TDBGrid::OnFocusIn(GtkWidget*, GdkEventFocus*, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (!self->controller_.HasFocus())
+        GuardedCall([&] { self->controller_.FocusEntered(); });
+    return FALSE;
+}
+
+int TDBGrid::OnFocusOut(GtkWidget* widget, GdkEventFocus*, void* data)
+{
+    TDBGrid* self = Self(data);
+    // While the window changes its focus widget it has none; the focus widget
+    // still being this one means the window itself lost the focus.
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == widget && self->controller_.HasFocus())
+        GuardedCall([&] { self->controller_.FocusLeft(); });
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Size and font
+
+void TDBGrid::MeasureFont()
+{
+    auto pixelSize = [this](const char* text, int* width, int* height) {
+        PangoLayout* layout = gtk_widget_create_pango_layout(area_, text);
+        pango_layout_get_pixel_size(layout, width, height);
+        g_object_unref(layout);
+    };
+    GridFontMetrics metrics;
+    int w = 0, h = 0;
+    pixelSize("Fj", &w, &h);
+    metrics.fjHeight = h;
+    pixelSize("MX", &w, &h);
+    metrics.mxWidth = w;
+    const double resolution = gdk_screen_get_resolution(gtk_widget_get_screen(area_));
+    metrics.pixelsPerInch = resolution > 0 ? resolution : 96.0;
+    controller_.SetFontMetrics(metrics, [this](const std::string& title) {
+        PangoLayout* layout = gtk_widget_create_pango_layout(area_, title.c_str());
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        g_object_unref(layout);
+        return width;
+    });
+}
+
+void TDBGrid::OnStyleSet(GtkWidget*, GtkStyle*, void* data)
+{
+    TDBGrid* self = Self(data);
+    GuardedCall([&] { self->MeasureFont(); });
+}
+
+void TDBGrid::OnCanvasAllocate(GtkWidget*, GdkRectangle* allocation, void* data)
+{
+    // The drawing area fills the canvas; the editor keeps the place the
+    // fixed container gave it.
+    TDBGrid* self = Self(data);
+    GtkAllocation area = *allocation;
+    gtk_widget_size_allocate(self->area_, &area);
+    const GridLayout& layout = self->controller_.Layout();
+    if (area.width != layout.ClientWidth() || area.height != layout.ClientHeight())
+        GuardedCall([&] { self->controller_.SetClientSize(area.width, area.height); });
+}
+
+// ---------------------------------------------------------------------------
+// Mouse and keys
+
+int TDBGrid::OnButtonPress(GtkWidget*, GdkEventButton* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (event->type != GDK_BUTTON_PRESS)
+        return TRUE;  // double and triple clicks add nothing
+    const GridMouseButton button = event->button == 1   ? GridMouseButton::Left
+                                   : event->button == 2 ? GridMouseButton::Middle
+                                                        : GridMouseButton::Right;
+    GuardedCall([&] {
+        self->controller_.MouseDown(static_cast<int>(event->x), static_cast<int>(event->y), button);
+    });
+    return TRUE;
+}
+
+int TDBGrid::OnButtonRelease(GtkWidget*, GdkEventButton* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    const GridMouseButton button = event->button == 1   ? GridMouseButton::Left
+                                   : event->button == 2 ? GridMouseButton::Middle
+                                                        : GridMouseButton::Right;
+    GuardedCall(
+        [&] { self->controller_.MouseUp(static_cast<int>(event->x), static_cast<int>(event->y), button); });
+    return TRUE;
+}
+
+int TDBGrid::OnMotion(GtkWidget* widget, GdkEventMotion* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    GuardedCall([&] {
+        const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
+        self->controller_.MouseMove(x, y);
+        // The resize cursor over a title's border.
+        if (gtk_widget_get_realized(widget)) {
+            const bool border = self->controller_.Options().Has(GridOption::dgColumnResize) &&
+                                self->controller_.HitTest(x, y).area == GridHit::Area::TitleBorder;
+            GdkCursor* cursor = border ? gdk_cursor_new_for_display(gtk_widget_get_display(widget),
+                                                                    GDK_SB_H_DOUBLE_ARROW)
+                                       : nullptr;
+            gdk_window_set_cursor(gtk_widget_get_window(widget), cursor);
+            if (cursor)
+                gdk_cursor_unref(cursor);
+        }
+    });
+    return TRUE;
+}
+
+int TDBGrid::OnScroll(GtkWidget*, GdkEventScroll* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    int steps = 0;
+    if (event->direction == GDK_SCROLL_DOWN)
+        steps = 1;
+    else if (event->direction == GDK_SCROLL_UP)
+        steps = -1;
+    if (steps != 0)
+        GuardedCall([&] { self->controller_.MouseWheel(steps); });
+    return TRUE;
+}
+
+int TDBGrid::OnAreaKeyPress(GtkWidget*, GdkEventKey* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    bool handled = false;
+    GuardedCall([&] { handled = self->controller_.KeyDown(TranslateKey(event)).handled; });
+    return handled;
+}
+
+int TDBGrid::OnEditorKeyPress(GtkWidget* widget, GdkEventKey* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    bool handled = false;
+    GuardedCall([&] {
+        const GridKeyResult result = self->controller_.KeyDown(TranslateKey(event), CaretOf(widget));
+        if (result.caretToEnd && self->controller_.EditorOpen())
+            gtk_editable_set_position(GTK_EDITABLE(widget), -1);
+        handled = result.handled;
+    });
+    return handled;
+}
+
+void TDBGrid::OnEditorInsertText(GtkEditable* editable, char* text, int length, int*, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->updatingEditor_)
+        return;
+    bool allowed = false;
+    ++self->inEditorSignal_;
+    GuardedCall([&] {
+        const std::string inserted(text, length < 0 ? std::char_traits<char>::length(text) : length);
+        allowed = self->controller_.EditorAcceptsText(inserted) && self->controller_.EditorBeginChange();
+    });
+    --self->inEditorSignal_;
+    if (!allowed)
+        g_signal_stop_emission_by_name(editable, "insert-text");
+}
+
+void TDBGrid::OnEditorDeleteText(GtkEditable* editable, int, int, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->updatingEditor_)
+        return;
+    bool allowed = false;
+    ++self->inEditorSignal_;
+    GuardedCall([&] { allowed = self->controller_.EditorBeginChange(); });
+    --self->inEditorSignal_;
+    if (!allowed)
+        g_signal_stop_emission_by_name(editable, "delete-text");
+}
+
+void TDBGrid::OnEditorChanged(GtkEditable*, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->updatingEditor_)
+        return;
+    GuardedCall([&] { self->controller_.EditorTextChanged(gtk_entry_get_text(GTK_ENTRY(self->editor_))); });
+}
+
+void TDBGrid::OnVerticalValue(GtkAdjustment* adjustment, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->updatingScroll_)
+        return;
+    GuardedCall([&] {
+        self->controller_.VerticalScrollTo(static_cast<int>(std::lround(gtk_adjustment_get_value(adjustment))));
+    });
+    // The bar follows the cursor, also when the move failed.
+    self->ScrollStateChanged();
+}
+
+void TDBGrid::OnHorizontalValue(GtkAdjustment* adjustment, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->updatingScroll_)
+        return;
+    GuardedCall([&] {
+        self->controller_.HorizontalScrollTo(static_cast<int>(std::lround(gtk_adjustment_get_value(adjustment))));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Painting: reads only rows already in memory and never throws.
+
+int TDBGrid::OnExpose(GtkWidget*, GdkEventExpose* event, void* data)
+{
+    Self(data)->Paint(event);
+    return TRUE;
+}
+
+void TDBGrid::Paint(GdkEventExpose* event) noexcept
+{
+    try {
+        GtkStyle* style = gtk_widget_get_style(area_);
+        const GridController& grid = controller_;
+        const GridLayout& layout = grid.Layout();
+        const GridOptions& options = grid.Options();
+        cairo_t* cr = gdk_cairo_create(gtk_widget_get_window(area_));
+        gdk_cairo_region(cr, event->region);
+        cairo_clip(cr);
+        cairo_set_line_width(cr, 1.0);
+
+        const Rgb window = color_ ? FromTColor(*color_) : FromGdk(style->base[GTK_STATE_NORMAL]);
+        const Rgb fixed = fixedColor_ ? FromTColor(*fixedColor_) : FromGdk(style->bg[GTK_STATE_NORMAL]);
+        const Rgb text = FromGdk(style->text[GTK_STATE_NORMAL]);
+        const Rgb fixedText = FromGdk(style->fg[GTK_STATE_NORMAL]);
+        const Rgb selected = FromGdk(style->base[GTK_STATE_SELECTED]);
+        const Rgb selectedText = FromGdk(style->text[GTK_STATE_SELECTED]);
+        const Rgb line{0.75, 0.75, 0.75};
+        const Rgb fixedLine = FromGdk(style->dark[GTK_STATE_NORMAL]);
+
+        const int width = layout.ClientWidth();
+        const int height = layout.ClientHeight();
+        FillRect(cr, {0, 0, width, height}, window);
+
+        const int rows = grid.RowsShown();
+        const int top = grid.TopRow();
+        const int current = grid.CurrentRow();
+        // An empty table still shows one (empty) row under the titles.
+        const int slots = std::min(layout.PartlyVisibleRows(), std::max(1, rows - top));
+        const bool showSelection =
+            rows > 0 && (grid.HasFocus() || options.Has(GridOption::dgAlwaysShowSelection));
+
+        auto drawText = [&](const std::string& s, const GridRect& r, GridAlignment alignment, const Rgb& color) {
+            if (s.empty())
+                return;
+            PangoLayout* pl = gtk_widget_create_pango_layout(area_, nullptr);
+            pango_layout_set_text(pl, s.c_str(), static_cast<int>(s.size()));
+            pango_layout_set_single_paragraph_mode(pl, TRUE);
+            int tw = 0, th = 0;
+            pango_layout_get_pixel_size(pl, &tw, &th);
+            int x = alignment == GridAlignment::Right ? r.x + r.width - 1 - kCellPadding - tw : r.x + kCellPadding;
+            const int y = r.y + (r.height - 1 - th) / 2;
+            cairo_save(cr);
+            cairo_rectangle(cr, r.x, r.y, std::max(0, r.width - 1), std::max(0, r.height - 1));
+            cairo_clip(cr);
+            SetSource(cr, color);
+            cairo_move_to(cr, x, y);
+            pango_cairo_show_layout(cr, pl);
+            cairo_restore(cr);
+            g_object_unref(pl);
+        };
+        auto cellLines = [&](const GridRect& r, const Rgb& color, bool vertical, bool horizontal) {
+            SetSource(cr, color);
+            if (vertical) {
+                cairo_move_to(cr, r.x + r.width - 0.5, r.y);
+                cairo_line_to(cr, r.x + r.width - 0.5, r.y + r.height);
+            }
+            if (horizontal) {
+                cairo_move_to(cr, r.x, r.y + r.height - 0.5);
+                cairo_line_to(cr, r.x + r.width, r.y + r.height - 0.5);
+            }
+            cairo_stroke(cr);
+        };
+
+        // Data cells, clipped right of the indicator column.
+        cairo_save(cr);
+        cairo_rectangle(cr, layout.FixedWidth(), layout.TitleHeight(), width - layout.FixedWidth(),
+                        height - layout.TitleHeight());
+        cairo_clip(cr);
+        for (int column = 0; column < layout.ColumnCount(); ++column) {
+            const int left = layout.ColumnLeft(column);
+            if (left >= width || left + layout.ColumnWidth(column) <= layout.FixedWidth())
+                continue;
+            const GridAlignment alignment = grid.ColumnAlignment(column);
+            for (int slot = 0; slot < slots; ++slot) {
+                const int row = top + slot;
+                const GridRect r = layout.CellRect(column, slot);
+                const bool isCurrent = showSelection && row == current && column == grid.CurrentColumn();
+                if (isCurrent)
+                    FillRect(cr, {r.x, r.y, r.width - 1, r.height - 1}, selected);
+                if (row < rows)
+                    drawText(grid.CellText(row, column), r, alignment, isCurrent ? selectedText : text);
+                cellLines(r, line, options.Has(GridOption::dgColLines), options.Has(GridOption::dgRowLines));
+            }
+        }
+        cairo_restore(cr);
+
+        // Titles.
+        if (layout.TitleHeight() > 0) {
+            cairo_save(cr);
+            cairo_rectangle(cr, layout.FixedWidth(), 0, width - layout.FixedWidth(), layout.TitleHeight());
+            cairo_clip(cr);
+            for (int column = 0; column < layout.ColumnCount(); ++column) {
+                const GridRect r = layout.TitleRect(column);
+                if (r.x >= width || r.x + r.width <= layout.FixedWidth())
+                    continue;
+                FillRect(cr, r, fixed);
+                drawText(grid.Columns()[column].title, r, GridAlignment::Left, fixedText);
+                cellLines(r, fixedLine, true, true);
+            }
+            cairo_restore(cr);
+        }
+
+        // Indicator column.
+        if (layout.FixedWidth() > 0) {
+            if (layout.TitleHeight() > 0) {
+                const GridRect corner{0, 0, layout.FixedWidth(), layout.TitleHeight()};
+                FillRect(cr, corner, fixed);
+                cellLines(corner, fixedLine, true, true);
+            }
+            for (int slot = 0; slot < slots; ++slot) {
+                const GridRect r = layout.IndicatorRect(slot);
+                FillRect(cr, r, fixed);
+                cellLines(r, fixedLine, true, true);
+                const GridIndicator indicator = grid.IndicatorOf(top + slot);
+                const double cx = r.x + (r.width - 1) / 2.0;
+                const double cy = r.y + (r.height - 1) / 2.0;
+                if (indicator == GridIndicator::Browse) {
+                    const double h = std::max(3.0, std::min<double>(r.width - 4, r.height - 6));
+                    cairo_set_source_rgb(cr, 0, 0, 0);
+                    cairo_move_to(cr, cx - h / 4, cy - h / 2);
+                    cairo_line_to(cr, cx + h / 4 + 1, cy);
+                    cairo_line_to(cr, cx - h / 4, cy + h / 2);
+                    cairo_close_path(cr);
+                    cairo_fill(cr);
+                } else if (indicator == GridIndicator::Edit || indicator == GridIndicator::Insert) {
+                    if (indicator == GridIndicator::Edit)
+                        cairo_set_source_rgb(cr, 0, 0, 0);
+                    else
+                        cairo_set_source_rgb(cr, 0, 128 / 255.0, 0);
+                    const double half = std::max(3.0, (r.height - 6) / 2.0);
+                    const double x = std::floor(cx) + 0.5;
+                    cairo_move_to(cr, x, cy - half);
+                    cairo_line_to(cr, x, cy + half);
+                    cairo_move_to(cr, x - 2, cy - half + 0.5);
+                    cairo_line_to(cr, x + 2, cy - half + 0.5);
+                    cairo_move_to(cr, x - 2, cy + half - 0.5);
+                    cairo_line_to(cr, x + 2, cy + half - 0.5);
+                    cairo_stroke(cr);
+                }
+            }
+        }
+        cairo_destroy(cr);
+    } catch (...) {
+        // Painting shows what it can; nothing escapes into GTK.
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void RegisterGridAndEditClasses()
+{
+    RegisterComponentClass("TDBGrid", [](TComponent* owner) -> TComponent* { return new TDBGrid(owner); });
+    RegisterComponentClass("TDBEdit", [](TComponent* owner) -> TComponent* { return new TDBEdit(owner); });
+}
+
+} // namespace pe
