@@ -288,7 +288,8 @@ std::optional<std::vector<SqlValue>> ReadDefaultValues(TZConnection& connection,
 {
     const SqliteApi& api = connection.Api();
     // Without the read-only test the text cannot be judged: it is not run.
-    if (!api.stmt_readonly)
+    if (!api.stmt_readonly || !api.column_count || !api.column_type || !api.column_int64 || !api.column_double ||
+        !api.column_text || !api.column_blob || !api.column_bytes)
         return std::nullopt;
     std::optional<Statement> statement;
     std::string tail;
@@ -425,6 +426,10 @@ void WriteBack::Impl::FormTable()
     }
     if (reference.empty())
         throw EZSQLException("Cannot update this query type");
+    const SqliteApi& api = Api();
+    if (!api.bind_null || !api.bind_int64 || !api.bind_text || !api.changes || !api.column_count ||
+        !api.column_text || !api.column_int64 || !api.column_type)
+        throw EZSQLException("The loaded SQLite library lacks functions needed to write rows");
 
     const std::vector<TableColumnInfo>& definition = connection.TableInfo(database, table);
     int primaryKeyColumns = 0;
@@ -739,7 +744,7 @@ void WriteBack::Insert(std::vector<SqlValue>& newRow)
         if (!d.info[i].autoIncrement || !IsIntegerKind(kind) || kind == ColumnKind::Word)
             continue;
         bool unset = row[i].IsNull() || (row[i].type == SqlValue::Type::Integer && row[i].integer == 0);
-        if (unset && d.info[i].rowidAlias) {
+        if (unset && d.info[i].rowidAlias && d.Api().last_insert_rowid) {
             row[i].type = SqlValue::Type::Integer;
             row[i].integer = d.Api().last_insert_rowid(d.connection.Handle());
             row[i].bytes.clear();

@@ -364,6 +364,22 @@ TEST_F(WriteBackTest, TextRoundTripsByteForByte)
     EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM PLIst"), (Rows{{"4"}}));
 }
 
+TEST_F(WriteBackTest, NumbersAndRawBytesKeepTheirValue)
+{
+    ExecSql(path, "CREATE TABLE Scores (id INTEGER PRIMARY KEY, score REAL, data BLOB);"
+                  "INSERT INTO Scores VALUES (1, 1.0, X'00');");
+    OpenConnection(connection, path);
+    WriteBack scores(connection, ColumnsOf(path, "SELECT * FROM Scores"));
+    std::vector<SqlValue> old = {Int(1), SqlValue{SqlValue::Type::Float, 0, 1.0, ""},
+                                 SqlValue{SqlValue::Type::Blob, 0, 0, std::string("\0", 1)}};
+    auto edited = old;
+    edited[1].real = -2.125e-3;
+    edited[2].bytes = std::string("\0\x01\xff\0", 4);
+    EXPECT_TRUE(scores.Update(old, edited, {false, true, true}));
+    EXPECT_EQ(QuerySql(path, "SELECT typeof(score), score = -2.125e-3, data FROM Scores"),
+              (Rows{{"real", "1", std::string("\0\x01\xff\0", 4)}}));
+}
+
 TEST_F(WriteBackTest, StatementsArePreparedOncePerTextAndReused)
 {
     Open();
