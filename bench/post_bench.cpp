@@ -39,12 +39,13 @@ void CreatePlaylist(const std::string& path)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    Exec(db, "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, "
-             "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT)");
+    Exec(db,
+         "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, "
+         "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT)");
     Exec(db, "BEGIN");
     for (int i = 1; i <= kRows; ++i) {
-        std::string sql = "INSERT INTO PLIst (PLID, ATitel, APfad) VALUES (" + std::to_string(i) + ", 'Title " +
-                          std::to_string(i) + "', '/music/" + std::to_string(i) + ".mp3')";
+        std::string sql = "INSERT INTO PLIst (PLID, ATitel, APfad) VALUES (" + std::to_string(i) +
+                          ", 'Title " + std::to_string(i) + "', '/music/" + std::to_string(i) + ".mp3')";
         Exec(db, sql.c_str());
     }
     Exec(db, "COMMIT");

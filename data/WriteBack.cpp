@@ -21,6 +21,7 @@ namespace {
 
 // SQLite's keywords, lower case, sorted. A name equal to one of them is
 // quoted even when it is made of lower-case letters only.
+// clang-format off
 constexpr std::array<std::string_view, 147> kSqlKeywords = {
     "abort", "action", "add", "after", "all", "alter", "always", "analyze", "and", "as", "asc", "attach",
     "autoincrement", "before", "begin", "between", "by", "cascade", "case", "cast", "check", "collate",
@@ -37,6 +38,7 @@ constexpr std::array<std::string_view, 147> kSqlKeywords = {
     "select", "set", "table", "temp", "temporary", "then", "ties", "to", "transaction", "trigger",
     "unbounded", "union", "unique", "update", "using", "vacuum", "values", "view", "virtual", "when",
     "where", "window", "with", "without"};
+// clang-format on
 
 static_assert(std::is_sorted(kSqlKeywords.begin(), kSqlKeywords.end()));
 
@@ -79,7 +81,8 @@ std::string ToUpperTrimmed(std::string_view text)
 
 bool OnlyBlanks(const std::string& text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 
 // A whole number written as the whole text (blanks around it allowed):
@@ -120,9 +123,11 @@ std::optional<std::int64_t> ParseWholeNumber(const std::string& text)
             digit = c - 'A' + 10;
         else
             return std::nullopt;
-        if (magnitude > (limit - static_cast<unsigned long long>(digit)) / static_cast<unsigned long long>(base))
+        if (magnitude >
+            (limit - static_cast<unsigned long long>(digit)) / static_cast<unsigned long long>(base))
             return std::nullopt;
-        magnitude = magnitude * static_cast<unsigned long long>(base) + static_cast<unsigned long long>(digit);
+        magnitude =
+            magnitude * static_cast<unsigned long long>(base) + static_cast<unsigned long long>(digit);
     }
     if (negative)
         return magnitude == 9223372036854775808ULL ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
@@ -152,9 +157,9 @@ bool IsFloatKind(ColumnKind kind)
 
 bool IsTextKind(ColumnKind kind)
 {
-    return kind == ColumnKind::String || kind == ColumnKind::UnicodeString || kind == ColumnKind::AsciiStream ||
-           kind == ColumnKind::UnicodeStream || kind == ColumnKind::GUID || kind == ColumnKind::Date ||
-           kind == ColumnKind::Time || kind == ColumnKind::Timestamp;
+    return kind == ColumnKind::String || kind == ColumnKind::UnicodeString ||
+           kind == ColumnKind::AsciiStream || kind == ColumnKind::UnicodeStream || kind == ColumnKind::GUID ||
+           kind == ColumnKind::Date || kind == ColumnKind::Time || kind == ColumnKind::Timestamp;
 }
 
 // One value of the defaults query as the engine gave it: its storage class
@@ -177,8 +182,8 @@ std::optional<SqlValue> StoreInto(ColumnKind kind, const EngineValue& engine)
         if (in.type == SqlValue::Type::Integer) {
             number = in.integer;
         } else if (in.type == SqlValue::Type::Float) {
-            if (!std::isfinite(in.real) || in.real != std::trunc(in.real) || in.real < -9223372036854775808.0 ||
-                in.real >= 9223372036854775808.0)
+            if (!std::isfinite(in.real) || in.real != std::trunc(in.real) ||
+                in.real < -9223372036854775808.0 || in.real >= 9223372036854775808.0)
                 return std::nullopt;
             number = static_cast<std::int64_t>(in.real);
         } else if (in.type == SqlValue::Type::Text) {
@@ -236,7 +241,8 @@ std::optional<SqlValue> StoreInto(ColumnKind kind, const EngineValue& engine)
     }
     if (kind == ColumnKind::Bytes || kind == ColumnKind::BinaryStream) {
         out.type = SqlValue::Type::Blob;
-        out.bytes = in.type == SqlValue::Type::Integer || in.type == SqlValue::Type::Float ? engine.text : in.bytes;
+        out.bytes =
+            in.type == SqlValue::Type::Integer || in.type == SqlValue::Type::Float ? engine.text : in.bytes;
         return out;
     }
     return std::nullopt;
@@ -284,12 +290,12 @@ std::string QuoteIdentifier(std::string_view name)
 }
 
 std::optional<std::vector<SqlValue>> ReadDefaultValues(TZConnection& connection, const std::string& sql,
-                                                      const std::vector<ColumnKind>& kinds)
+                                                       const std::vector<ColumnKind>& kinds)
 {
     const SqliteApi& api = connection.Api();
     // Without the read-only test the text cannot be judged: it is not run.
-    if (!api.stmt_readonly || !api.column_count || !api.column_type || !api.column_int64 || !api.column_double ||
-        !api.column_text || !api.column_blob || !api.column_bytes)
+    if (!api.stmt_readonly || !api.column_count || !api.column_type || !api.column_int64 ||
+        !api.column_double || !api.column_text || !api.column_blob || !api.column_bytes)
         return std::nullopt;
     std::optional<Statement> statement;
     std::string tail;
@@ -324,10 +330,12 @@ std::optional<std::vector<SqlValue>> ReadDefaultValues(TZConnection& connection,
             }
             if (engine.value.type == SqlValue::Type::Blob) {
                 const void* data = api.column_blob(stmt, column);
-                engine.value.bytes.assign(static_cast<const char*>(data), data ? api.column_bytes(stmt, column) : 0);
+                engine.value.bytes.assign(static_cast<const char*>(data),
+                                          data ? api.column_bytes(stmt, column) : 0);
             } else if (!engine.value.IsNull()) {
                 const unsigned char* text = api.column_text(stmt, column);
-                std::string bytes(reinterpret_cast<const char*>(text), text ? api.column_bytes(stmt, column) : 0);
+                std::string bytes(reinterpret_cast<const char*>(text),
+                                  text ? api.column_bytes(stmt, column) : 0);
                 if (engine.value.type == SqlValue::Type::Text)
                     engine.value.bytes = std::move(bytes);
                 else
@@ -377,7 +385,8 @@ struct WriteBack::Impl {
     Statement& Prepared(const std::string& sql);
     void FormTable();
     void FormKeys();
-    std::string WhereClause(const std::vector<SqlValue>& oldRow, std::vector<const SqlValue*>& parameters) const;
+    std::string WhereClause(const std::vector<SqlValue>& oldRow,
+                            std::vector<const SqlValue*>& parameters) const;
     void Bind(Statement& statement, const std::vector<const SqlValue*>& parameters);
     void Execute(Statement& statement, const std::vector<const SqlValue*>& parameters);
     int StepOnce(Statement& statement) noexcept;
@@ -414,8 +423,9 @@ void WriteBack::Impl::FormTable()
     for (const ResultColumn& column : columns) {
         if (column.tableName.empty())
             continue;
-        std::string candidate = (column.databaseName.empty() ? std::string() : QuoteIdentifier(column.databaseName) + ".") +
-                                QuoteIdentifier(column.tableName);
+        std::string candidate =
+            (column.databaseName.empty() ? std::string() : QuoteIdentifier(column.databaseName) + ".") +
+            QuoteIdentifier(column.tableName);
         if (reference.empty()) {
             reference = std::move(candidate);
             database = column.databaseName;
@@ -449,8 +459,10 @@ void WriteBack::Impl::FormTable()
             continue;
         ColumnInfo& info = infos[i];
         info.writable = true;
-        info.autoIncrement = row->pk == 1 && IsIntegerKind(ColumnTypeFromDeclaredType(row->declaredType).kind);
-        info.rowidAlias = row->pk == 1 && primaryKeyColumns == 1 && ToUpperTrimmed(row->declaredType) == "INTEGER";
+        info.autoIncrement =
+            row->pk == 1 && IsIntegerKind(ColumnTypeFromDeclaredType(row->declaredType).kind);
+        info.rowidAlias =
+            row->pk == 1 && primaryKeyColumns == 1 && ToUpperTrimmed(row->declaredType) == "INTEGER";
         info.defaultText = row->defaultText;
         inserts.push_back(i);
     }
@@ -478,7 +490,8 @@ void WriteBack::Impl::FormKeys()
         if (c == '\'')
             escapedTable += '\'';
     }
-    std::string sql = "PRAGMA " + (databaseName.empty() ? std::string() : QuoteIdentifier(databaseName) + ".") +
+    std::string sql = "PRAGMA " +
+                      (databaseName.empty() ? std::string() : QuoteIdentifier(databaseName) + ".") +
                       " table_info('" + escapedTable + "')";
     std::vector<std::string> primaryKey;
     {
@@ -514,7 +527,8 @@ void WriteBack::Impl::FormKeys()
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const ResultColumn& c = columns[i];
             ColumnKind kind = c.type.kind;
-            if (c.tableName.empty() || c.originName.empty() || IsStreamKind(kind) || kind == ColumnKind::Unknown)
+            if (c.tableName.empty() || c.originName.empty() || IsStreamKind(kind) ||
+                kind == ColumnKind::Unknown)
                 continue;
             keys.push_back(i);
         }

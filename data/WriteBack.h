@@ -50,7 +50,7 @@ std::string QuoteIdentifier(std::string_view name);
 // into the kinds; a value a kind cannot hold comes back NULL. An engine
 // error while the query runs throws EZSQLException "SQL Error: %s".
 std::optional<std::vector<SqlValue>> ReadDefaultValues(TZConnection& connection, const std::string& sql,
-                                                      const std::vector<ColumnKind>& kinds);
+                                                       const std::vector<ColumnKind>& kinds);
 
 class WriteBack {
 public:

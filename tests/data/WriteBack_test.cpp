@@ -176,7 +176,8 @@ void OpenConnection(TZConnection& connection, const std::string& path)
 
 constexpr const char* kTitleUpdate = "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?";
 constexpr const char* kInsert =
-    "INSERT INTO main.\"PLIst\" (\"PLID\",\"ATitel\",\"APfad\",\"ARegist\",\"AOpenv\",\"Af1\",\"Af2\",\"Af3\","
+    "INSERT INTO main.\"PLIst\" "
+    "(\"PLID\",\"ATitel\",\"APfad\",\"ARegist\",\"AOpenv\",\"Af1\",\"Af2\",\"Af3\","
     "\"Af4\",\"Af5\",\"Af6\") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
 constexpr const char* kDelete = "DELETE FROM main.\"PLIst\" WHERE \"PLID\"=?";
 constexpr const char* kNoKeySchema =
@@ -208,8 +209,7 @@ protected:
     bool InAutocommit() { return sqlite3_get_autocommit(connection.Handle()) != 0; }
 
     // The message of the exception a write throws.
-    template <typename Write>
-    std::string FailureOf(Write write)
+    template <typename Write> std::string FailureOf(Write write)
     {
         try {
             write();
@@ -237,12 +237,27 @@ struct QuoteCase {
 TEST(QuoteIdentifierTest, QuotesEveryNameButPlainLowerCaseOnes)
 {
     const QuoteCase cases[] = {
-        {"PLIst", "\"PLIst\""},   {"PLID", "\"PLID\""},       {"ATitel", "\"ATitel\""}, {"Af6", "\"Af6\""},
-        {"main", "main"},         {"plid", "plid"},           {"a_1", "a_1"},           {"_x", "_x"},
-        {"rowid", "rowid"},       {"1abc", "\"1abc\""},       {"9", "\"9\""},           {"my col", "\"my col\""},
-        {"a\"b", "\"a\"\"b\""},   {"a-b", "\"a-b\""},         {"t\xC3\xA4g", "\"t\xC3\xA4g\""},
-        {"", "\"\""},             {"select", "\"select\""},   {"order", "\"order\""},   {"Select", "\"Select\""},
-        {"selects", "selects"},   {"\"", "\"\"\"\""},
+        {"PLIst", "\"PLIst\""},
+        {"PLID", "\"PLID\""},
+        {"ATitel", "\"ATitel\""},
+        {"Af6", "\"Af6\""},
+        {"main", "main"},
+        {"plid", "plid"},
+        {"a_1", "a_1"},
+        {"_x", "_x"},
+        {"rowid", "rowid"},
+        {"1abc", "\"1abc\""},
+        {"9", "\"9\""},
+        {"my col", "\"my col\""},
+        {"a\"b", "\"a\"\"b\""},
+        {"a-b", "\"a-b\""},
+        {"t\xC3\xA4g", "\"t\xC3\xA4g\""},
+        {"", "\"\""},
+        {"select", "\"select\""},
+        {"order", "\"order\""},
+        {"Select", "\"Select\""},
+        {"selects", "selects"},
+        {"\"", "\"\"\"\""},
     };
     for (const QuoteCase& c : cases)
         EXPECT_EQ(QuoteIdentifier(c.name), c.quoted) << "name: " << c.name;
@@ -274,9 +289,9 @@ TEST_F(WriteBackTest, TitleChangeSendsOneColumnUpdateInsideSavepoint)
     edited[1] = Text("New title");
     EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({1})));
 
-    const std::vector<std::string> expected = {
-        "PRAGMA main.table_info('PLIst')", "PRAGMA main. table_info('PLIst')", "SAVEPOINT writeback",
-        kTitleUpdate, "RELEASE writeback"};
+    const std::vector<std::string> expected = {"PRAGMA main.table_info('PLIst')",
+                                               "PRAGMA main. table_info('PLIst')", "SAVEPOINT writeback",
+                                               kTitleUpdate, "RELEASE writeback"};
     EXPECT_EQ(log->Statements(), expected);
     EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
               (Rows{{"1", "Title 1"}, {"2", "New title"}, {"3", "Title 3"}}));
@@ -305,9 +320,9 @@ TEST_F(WriteBackTest, OnlyChangedColumnsAreSet)
     auto old = RowWithId(path, 3);
     auto edited = old;
     edited[1] = Text("T");
-    edited[2] = old[2];        // rewritten, same content
-    edited[6] = Text("f2");    // NULL -> value
-    edited[9] = Null();        // NULL -> NULL
+    edited[2] = old[2];      // rewritten, same content
+    edited[6] = Text("f2");  // NULL -> value
+    edited[9] = Null();      // NULL -> NULL
     EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({1, 2, 6, 9})));
     EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1),
               "UPDATE main.\"PLIst\" SET \"ATitel\"=?,\"Af2\"=? WHERE \"PLID\"=?");
@@ -322,7 +337,8 @@ TEST_F(WriteBackTest, ChangedKeyIsSetAndTheRowFoundByItsOldValue)
     auto edited = old;
     edited[0] = Int(20);
     EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({0})));
-    EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1), "UPDATE main.\"PLIst\" SET \"PLID\"=? WHERE \"PLID\"=?");
+    EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1),
+              "UPDATE main.\"PLIst\" SET \"PLID\"=? WHERE \"PLID\"=?");
     EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
               (Rows{{"1", "Title 1"}, {"3", "Title 3"}, {"20", "Title 2"}}));
 }
@@ -343,7 +359,8 @@ TEST_F(WriteBackTest, TextRoundTripsByteForByte)
     const std::string texts[] = {
         "it's a \"quoted\" title",
         "line one\nline two\r\nline three\r",
-        "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5",
         "'); DROP TABLE PLIst; --",
         "not UTF-8: \xFF\xFE",
     };
@@ -430,7 +447,8 @@ TEST_F(WriteBackTest, NullKeyIsMatchedWithIsNull)
 
     log->Clear();
     writeBack->Delete(edited);
-    EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1), "DELETE FROM main.\"PLIst\" WHERE \"PLID\" IS NULL");
+    EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1),
+              "DELETE FROM main.\"PLIst\" WHERE \"PLID\" IS NULL");
     EXPECT_EQ(QuerySql(path, "SELECT PLID FROM PLIst ORDER BY PLID"), (Rows{{"1"}, {"2"}}));
 }
 
@@ -507,7 +525,8 @@ TEST_F(WriteBackTest, KeyIsReadBackOnlyForTheRowidColumn)
 
 TEST_F(WriteBackTest, DeclaredDefaultsFillTheNullColumns)
 {
-    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY DEFAULT 'not a number', ATitel TEXT DEFAULT 'untitled', "
+    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY DEFAULT 'not a number', ATitel TEXT DEFAULT "
+         "'untitled', "
          "APfad TEXT DEFAULT (upper('x') || 'y'), ARegist TEXT DEFAULT 42, AOpenv TEXT, Af1 TEXT, "
          "Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT DEFAULT 'kept');");
     std::vector<SqlValue> added(11);
@@ -519,8 +538,8 @@ TEST_F(WriteBackTest, DeclaredDefaultsFillTheNullColumns)
     EXPECT_EQ(Without(log->Statements(), "PRAGMA"),
               (std::vector<std::string>{"SELECT 'not a number','untitled',upper('x') || 'y',42",
                                         "SAVEPOINT writeback", kInsert, "RELEASE writeback"}));
-    EXPECT_TRUE(SameRow(added, {Int(1), Text("untitled"), Text("Xy"), Text("42"), Null(), Null(), Null(), Null(),
-                                Null(), Null(), Text("typed")}));
+    EXPECT_TRUE(SameRow(added, {Int(1), Text("untitled"), Text("Xy"), Text("42"), Null(), Null(), Null(),
+                                Null(), Null(), Null(), Text("typed")}));
     EXPECT_EQ(QuerySql(path, "SELECT * FROM PLIst"),
               (Rows{{"1", "untitled", "Xy", "42", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                      std::nullopt, std::nullopt, "typed"}}));
@@ -529,7 +548,8 @@ TEST_F(WriteBackTest, DeclaredDefaultsFillTheNullColumns)
 TEST_F(WriteBackTest, DefaultsThatDoNotCompileAreSkippedAndTheRowIsWritten)
 {
     // A bare word is a text default for the table, but no query can select it.
-    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT 'untitled', APfad TEXT, ARegist TEXT, "
+    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT 'untitled', APfad TEXT, ARegist "
+         "TEXT, "
          "AOpenv TEXT DEFAULT abc, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
     std::vector<SqlValue> added(11);
     added[2] = Text("path");
@@ -680,7 +700,8 @@ TEST_F(WriteBackTest, WritesLeaveTheOpenQueryReadable)
     ExecSql(path, "DELETE FROM PLIst WHERE PLID=5;");
     // The query's own statement, half read, as while the grid shows rows.
     sqlite3_stmt* query = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(connection.Handle(), "SELECT PLID FROM PLIst", -1, &query, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(connection.Handle(), "SELECT PLID FROM PLIst", -1, &query, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
     ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
 
