@@ -2,9 +2,11 @@
 // rows. Free of any toolkit; controls reach it through TDataSource/TDataLink.
 #pragma once
 
+#include "RowStore.h"
 #include "TComponent.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@ namespace pe {
 
 class TField;
 class TDataSource;
+class TDataLink;
+struct SqlValue;
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -27,6 +31,9 @@ public:
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
     TDataSetState State() const noexcept { return state_; }
+    // While loading, a stored Active only records the wish; the dataset
+    // opens in its end-of-loading call.
+    void Loaded() override;
 
     // Fields, in field order.
     const std::vector<TField*>& Fields() const noexcept { return fields_; }
@@ -57,6 +64,10 @@ public:
     Bookmark GetBookmark() const;
     void GotoBookmark(Bookmark bookmark);
 
+    // The record window: the visible row shown in its first buffer. The
+    // current row always lies in [WindowFirst(), WindowFirst() + BufferCount()).
+    int WindowFirst() const noexcept { return windowFirst_; }
+
     // Changing rows.
     virtual bool CanModify() const noexcept;
     void Edit();
@@ -74,16 +85,103 @@ public:
     // Field registration (done by TField::SetDataSet).
     void AddField(TField* field);
     void RemoveField(TField* field) noexcept;
+    // Moves a field to another place in the field order.
+    void MoveField(TField* field, int index);
     // The number of record buffers the record window holds: the largest
     // need of the attached links, never fewer than 10.
     int BufferCount() const noexcept;
     void LinkBufferCountChanged();
 
+    // Values, for the field objects. The current record is the edit buffer
+    // in edit and insert state, else the current row; with no current record
+    // every value is NULL.
+    CellView CurrentCell(int column) const noexcept;
+    // The value of a visible row already in memory (the edit buffer for the
+    // row being edited or inserted); NULL for any other row. Never throws.
+    CellView CellOfRow(int row, int column) const noexcept;
+    ColumnKind KindOfColumn(int column) const noexcept;
+    int ColumnCount() const noexcept { return store_.Layout().ColumnCount(); }
+    // Sets a value of the current record in edit or insert state; the value
+    // is converted into the column's form. Tells the links of the change.
+    void SetFieldCell(TField* field, const OwnedCell& value);
+
 protected:
+    // What a concrete dataset adds. The defaults describe a dataset that
+    // holds its rows in memory only: nothing to read, nothing to write.
+    //
+    // Opens the source, sets up the row store (SetupStore) and binds the
+    // fields to columns; may read the first row.
+    virtual void InternalOpen();
+    // Releases what InternalOpen acquired; never throws.
+    virtual void InternalClose() noexcept;
+    // Reads one more row into the store; false when every row has been read.
+    virtual bool FetchRow();
+    virtual bool InternalAllRowsRead() const noexcept { return true; }
+    // Writes a posted edit; false when nothing differed. Throws on failure,
+    // leaving the database unchanged.
+    virtual bool WriteUpdate(const std::vector<SqlValue>& oldRow, const std::vector<SqlValue>& newRow,
+                             const std::vector<bool>& rewritten);
+    // Writes a posted new row; on success newRow holds the row as stored.
+    virtual void WriteInsert(std::vector<SqlValue>& newRow);
+    virtual void WriteDelete(const std::vector<SqlValue>& oldRow);
+    // Called when a row is copied from the store into the record window for
+    // the first time since opening; throws when the fields cannot show it.
+    virtual void CheckRecordWindowRow() {}
+
+    void SetupStore(RowLayout layout) { store_.Reset(std::move(layout)); }
+    RowStore& Store() noexcept { return store_; }
+    const RowStore& Store() const noexcept { return store_; }
+    // Reads every remaining row.
+    void FetchAll();
+
+    void Notification(TComponent* component) noexcept override;
+
     TDataSetState state_ = TDataSetState::dsInactive;
     bool modified_ = false;
     std::vector<TField*> fields_;
     std::vector<TDataSource*> dataSources_;
+
+private:
+    // The one place where the state changes; rejects any transition the
+    // dataset does not know.
+    void SetState(TDataSetState next);
+    void CheckActive() const;
+    void CheckCanModify() const;
+    void CloseNow() noexcept;
+    void OpenNow();
+    int VisibleCount() const noexcept;
+    // Maps a visible row to its store index; -1 for the pending new row.
+    int StoreIndex(int row) const noexcept;
+    bool EnsureVisible(int row);  // reads rows until row is in memory
+    void MoveCursor(int row);
+    void RefreshWindow();
+    void BeginEdit(TDataSetState state, int insertAt);
+    void EndEdit() noexcept;
+    std::vector<SqlValue> SqlValuesOfRow(const RowRef& row) const;
+    std::vector<SqlValue> SqlValuesOfEdit() const;
+    RowRef RowFromSqlValues(const std::vector<SqlValue>& values, std::uint32_t rowNo) const;
+    RowRef RowFromEdit(std::uint32_t rowNo) const;
+
+    template <typename F>
+    void ForEachLink(F&& f) const;
+    void NotifyActiveChanged();
+    void NotifyDataSetChanged();
+    void NotifyScrolled(int distance);
+    void NotifyEditingChanged();
+    void NotifyRecordChanged(TField* field);
+    void NotifyUpdateData();
+
+    RowStore store_;
+    bool streamedActive_ = false;
+    int current_ = -1;      // visible row of the cursor, -1 when there is none
+    int windowFirst_ = 0;   // visible row in the first record buffer
+    std::vector<RowRef> window_;  // the record buffers
+    bool windowChecked_ = false;  // a row has passed CheckRecordWindowRow
+    bool bof_ = true;
+    bool eof_ = true;
+    int insertAt_ = -1;     // visible row of the pending new row in insert state
+    RowRef editOriginal_;   // the row being edited as stored; empty for a new row
+    std::vector<std::optional<OwnedCell>> edits_;  // values rewritten since the edit began
 };
 
 } // namespace pe

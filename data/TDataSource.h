@@ -72,6 +72,7 @@ public:
     virtual void UpdateData() {}                 // hand over pending values now (may throw)
 
 private:
+    friend class TDataSource;
     TDataSource* dataSource_ = nullptr;
     bool readOnly_ = false;
     int bufferCount_ = 1;

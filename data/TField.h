@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pe {
 
 class TDataSet;
+struct OwnedCell;
 
 enum class TFieldType { ftUnknown, ftLargeint, ftMemo, ftBlob, ftString, ftInteger, ftFloat, ftBoolean };
 
@@ -25,7 +27,19 @@ public:
     int Index() const noexcept;  // position in the dataset's field list
     virtual TFieldType DataType() const noexcept { return TFieldType::ftUnknown; }
     bool ReadOnly() const noexcept { return readOnly_; }
-    int DisplayWidth() const noexcept { return 10; }
+    void SetReadOnly(bool readOnly) noexcept { readOnly_ = readOnly; }
+    int DisplayWidth() const noexcept { return displayWidth_; }
+    bool Required() const noexcept { return required_; }
+    // The label shown for the field: DisplayLabel, or the field name.
+    const std::string& DisplayName() const noexcept;
+    // Moves the field in its dataset's field order (remembered until the
+    // field has a dataset).
+    void SetIndex(int index);
+
+    // The result column the field reads, set by the dataset when it opens;
+    // -1 while unbound.
+    int ColumnIndex() const noexcept { return column_; }
+    void BindColumn(int column) noexcept { column_ = column; }
 
     // Values of the dataset's current record (the edited one in edit/insert
     // state). With no current record every field counts as NULL.
@@ -55,10 +69,21 @@ public:
 protected:
     void Notification(TComponent* component) noexcept override;
 
+    // Sets the current record's value (checks the dataset's state).
+    void SetCell(const OwnedCell& value);
+
 private:
     TDataSet* dataSet_ = nullptr;
     std::string fieldName_;
     bool readOnly_ = false;
+    bool required_ = false;
+    int column_ = -1;
+    int pendingIndex_ = -1;  // a stored Index applied once the dataset is known
+    int displayWidth_ = 10;
+    std::string displayLabel_;
+    std::string fieldKind_ = "fkData";
+    bool lookupCache_ = false;
+    std::vector<std::string> providerFlags_{"pfInUpdate", "pfInWhere"};
 };
 
 // 64-bit integer field: texts are the plain decimal value, empty for NULL.
@@ -96,6 +121,13 @@ public:
     std::string DisplayTextOfRow(int row) const noexcept override;
     bool IsValidChar(char32_t c) const noexcept override;  // none
     void SetProperty(const std::string& name, const PropValue& value, LoadContext& context) override;
+
+    const std::string& BlobType() const noexcept { return blobType_; }
+    bool Transliterate() const noexcept { return transliterate_; }
+
+private:
+    std::string blobType_ = "ftMemo";
+    bool transliterate_ = true;
 };
 
 } // namespace pe

@@ -1,0 +1,207 @@
+#include "ColumnKind.h"
+
+#include <cctype>
+#include <climits>
+
+namespace pe {
+
+const char* ColumnKindName(ColumnKind kind) noexcept
+{
+    switch (kind) {
+    case ColumnKind::Boolean: return "Boolean";
+    case ColumnKind::Byte: return "Byte";
+    case ColumnKind::Short: return "Short";
+    case ColumnKind::Word: return "Word";
+    case ColumnKind::Small: return "Small";
+    case ColumnKind::LongWord: return "LongWord";
+    case ColumnKind::Integer: return "Integer";
+    case ColumnKind::ULong: return "ULong";
+    case ColumnKind::Long: return "Long";
+    case ColumnKind::Float: return "Float";
+    case ColumnKind::Double: return "Double";
+    case ColumnKind::Currency: return "Currency";
+    case ColumnKind::BigDecimal: return "BigDecimal";
+    case ColumnKind::String: return "String";
+    case ColumnKind::UnicodeString: return "UnicodeString";
+    case ColumnKind::Bytes: return "Bytes";
+    case ColumnKind::GUID: return "GUID";
+    case ColumnKind::Date: return "Date";
+    case ColumnKind::Time: return "Time";
+    case ColumnKind::Timestamp: return "Timestamp";
+    case ColumnKind::Array: return "Array";
+    case ColumnKind::DataSet: return "DataSet";
+    case ColumnKind::AsciiStream: return "AsciiStream";
+    case ColumnKind::UnicodeStream: return "UnicodeStream";
+    case ColumnKind::BinaryStream: return "BinaryStream";
+    case ColumnKind::Unknown: return "Unknown";
+    }
+    return "Unknown";
+}
+
+bool IsStreamKind(ColumnKind kind) noexcept
+{
+    return kind == ColumnKind::AsciiStream || kind == ColumnKind::UnicodeStream ||
+           kind == ColumnKind::BinaryStream;
+}
+
+bool IsIntegerKind(ColumnKind kind) noexcept
+{
+    switch (kind) {
+    case ColumnKind::Byte:
+    case ColumnKind::Short:
+    case ColumnKind::Word:
+    case ColumnKind::Small:
+    case ColumnKind::LongWord:
+    case ColumnKind::Integer:
+    case ColumnKind::ULong:
+    case ColumnKind::Long:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool Contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads "(n)" or "(n,m)" after the name, with blanks allowed before the
+// comma and before the closing parenthesis. Returns false for any other form.
+bool ParseLength(std::string_view text, int& length)
+{
+    std::size_t pos = 0;
+    if (pos >= text.size() || text[pos] != '(')
+        return false;
+    ++pos;
+    auto readNumber = [&](long long& value) {
+        if (pos >= text.size() || !IsDigit(text[pos]))
+            return false;
+        value = 0;
+        while (pos < text.size() && IsDigit(text[pos])) {
+            if (value < INT_MAX)
+                value = value * 10 + (text[pos] - '0');
+            ++pos;
+        }
+        return true;
+    };
+    auto skipBlanks = [&] {
+        while (pos < text.size() && text[pos] == ' ')
+            ++pos;
+    };
+    long long first = 0;
+    if (!readNumber(first))
+        return false;
+    skipBlanks();
+    if (pos < text.size() && text[pos] == ',') {
+        ++pos;
+        long long second = 0;
+        if (!readNumber(second))
+            return false;
+        skipBlanks();
+    }
+    if (pos >= text.size() || text[pos] != ')' || pos + 1 != text.size())
+        return false;
+    length = first > INT_MAX ? INT_MAX : static_cast<int>(first);
+    return true;
+}
+
+ColumnKind KindOfName(std::string_view name, int length)
+{
+    const bool hasInt = Contains(name, "INT");
+    if (name.empty())
+        return ColumnKind::String;
+    if (StartsWith(name, "BOOL"))
+        return ColumnKind::Boolean;
+    if (hasInt && StartsWith(name, "TINY"))
+        return ColumnKind::Short;
+    if (hasInt && StartsWith(name, "SMALL"))
+        return ColumnKind::Small;
+    if ((hasInt && StartsWith(name, "BIG")) || name == "INTEGER")
+        return ColumnKind::Long;
+    if (hasInt) {
+        if (length <= 0)
+            return ColumnKind::Integer;
+        if (length <= 2)
+            return ColumnKind::Byte;
+        if (length <= 4)
+            return ColumnKind::Small;
+        if (length <= 9)
+            return ColumnKind::Integer;
+        return ColumnKind::Long;
+    }
+    if (StartsWith(name, "REAL") || StartsWith(name, "FLOAT") || name == "NUMERIC" || name == "DECIMAL" ||
+        name == "NUMBER" || StartsWith(name, "DOUB"))
+        return ColumnKind::Double;
+    if (EndsWith(name, "MONEY"))
+        return ColumnKind::Currency;
+    if (Contains(name, "CHAR") && StartsWith(name, "LONG"))
+        return ColumnKind::AsciiStream;
+    if (Contains(name, "CHAR"))
+        return ColumnKind::String;
+    if (EndsWith(name, "BINARY"))
+        return ColumnKind::Bytes;
+    if (name == "DATE")
+        return ColumnKind::Date;
+    if (name == "TIME")
+        return ColumnKind::Time;
+    if (name == "TIMESTAMP" || name == "DATETIME")
+        return ColumnKind::Timestamp;
+    if (Contains(name, "BLOB"))
+        return ColumnKind::BinaryStream;
+    if (Contains(name, "CLOB") || Contains(name, "TEXT"))
+        return ColumnKind::AsciiStream;
+    return ColumnKind::String;
+}
+
+} // namespace
+
+ColumnType ColumnTypeFromDeclaredType(std::string_view declaredType, int undefinedVarcharLength)
+{
+    std::string name(declaredType);
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    int length = 0;
+    const std::size_t paren = name.find('(');
+    if (paren != std::string::npos) {
+        int parsed = 0;
+        if (ParseLength(std::string_view(name).substr(paren), parsed)) {
+            length = parsed;
+            std::size_t end = paren;
+            while (end > 0 && name[end - 1] == ' ')
+                --end;
+            name.resize(end);
+        }
+    }
+
+    ColumnType type;
+    type.kind = KindOfName(name, length);
+    type.length = length;
+    if (type.kind == ColumnKind::String && type.length <= 0) {
+        if (undefinedVarcharLength > 0)
+            type.length = undefinedVarcharLength;
+        else
+            type.kind = ColumnKind::AsciiStream;
+    }
+    return type;
+}
+
+} // namespace pe

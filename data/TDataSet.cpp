@@ -1,0 +1,829 @@
+#include "TDataSet.h"
+
+#include "Exceptions.h"
+#include "TDataSource.h"
+#include "TField.h"
+#include "WriteBack.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <exception>
+
+namespace pe {
+
+namespace {
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+SqlValue SqlValueOfCell(const CellView& cell, ColumnKind kind)
+{
+    SqlValue value;
+    switch (cell.type) {
+    case CellView::Type::Null:
+        break;
+    case CellView::Type::Integer:
+        value.type = SqlValue::Type::Integer;
+        value.integer = cell.integer;
+        break;
+    case CellView::Type::Real:
+        value.type = SqlValue::Type::Float;
+        value.real = cell.real;
+        break;
+    case CellView::Type::Bytes:
+        value.type = IsBinaryKind(kind) ? SqlValue::Type::Blob : SqlValue::Type::Text;
+        value.bytes.assign(cell.bytes.data(), cell.bytes.size());
+        break;
+    }
+    return value;
+}
+
+CellView CellOfSqlValue(const SqlValue& value)
+{
+    CellView cell;
+    switch (value.type) {
+    case SqlValue::Type::Null:
+        break;
+    case SqlValue::Type::Integer:
+        cell.type = CellView::Type::Integer;
+        cell.integer = value.integer;
+        break;
+    case SqlValue::Type::Float:
+        cell.type = CellView::Type::Real;
+        cell.real = value.real;
+        break;
+    case SqlValue::Type::Text:
+    case SqlValue::Type::Blob:
+        cell.type = CellView::Type::Bytes;
+        cell.bytes = value.bytes;
+        break;
+    }
+    return cell;
+}
+
+} // namespace
+
+TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
+
+TDataSet::~TDataSet()
+{
+    // A concrete dataset closes itself in its own destructor; this only
+    // covers the in-memory base.
+    CloseNow();
+    for (TField* field : std::vector<TField*>(fields_)) {
+        try {
+            field->SetDataSet(nullptr);
+        } catch (...) {
+        }
+    }
+    for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) {
+        try {
+            source->SetDataSet(nullptr);
+        } catch (...) {
+        }
+    }
+}
+
+void TDataSet::Loaded()
+{
+    TComponent::Loaded();
+    if (streamedActive_) {
+        streamedActive_ = false;
+        Open();
+    }
+}
+
+void TDataSet::SetState(TDataSetState next)
+{
+    using S = TDataSetState;
+    if (next == state_)
+        return;
+    bool allowed = false;
+    switch (state_) {
+    case S::dsInactive:
+        allowed = next == S::dsBrowse;
+        break;
+    case S::dsBrowse:
+        allowed = true;
+        break;
+    case S::dsEdit:
+    case S::dsInsert:
+        allowed = next == S::dsBrowse || next == S::dsInactive;
+        break;
+    }
+    if (!allowed)
+        throw EDatabaseError::ForComponent(Name(), "Invalid dataset state change");
+    state_ = next;
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        throw EDatabaseError::ForComponent(Name(), "Operation cannot be performed on an inactive dataset");
+}
+
+void TDataSet::CheckCanModify() const
+{
+    if (!CanModify())
+        throw EDatabaseError::ForComponent(Name(), "Cannot modify a read-only dataset");
+}
+
+void TDataSet::SetActive(bool active)
+{
+    if (IsLoading()) {
+        streamedActive_ = active;
+        return;
+    }
+    if (active == Active())
+        return;
+    if (active) {
+        OpenNow();
+    } else {
+        CloseNow();
+        NotifyActiveChanged();
+    }
+}
+
+void TDataSet::OpenNow()
+{
+    current_ = -1;
+    windowFirst_ = 0;
+    window_.clear();
+    windowChecked_ = false;
+    insertAt_ = -1;
+    modified_ = false;
+    try {
+        InternalOpen();
+        SetState(TDataSetState::dsBrowse);
+        if (EnsureVisible(0))
+            current_ = 0;
+        RefreshWindow();
+    } catch (...) {
+        if (state_ == TDataSetState::dsInactive) {
+            InternalClose();
+            store_.Clear();
+        } else {
+            CloseNow();
+        }
+        throw;
+    }
+    bof_ = true;
+    eof_ = VisibleCount() == 0;
+    NotifyActiveChanged();
+    NotifyDataSetChanged();
+}
+
+void TDataSet::CloseNow() noexcept
+{
+    if (state_ == TDataSetState::dsInactive)
+        return;
+    EndEdit();
+    window_.clear();
+    InternalClose();
+    store_.Clear();
+    current_ = -1;
+    windowFirst_ = 0;
+    bof_ = eof_ = true;
+    state_ = TDataSetState::dsInactive;  // every state may close
+}
+
+void TDataSet::InternalOpen() {}
+
+void TDataSet::InternalClose() noexcept {}
+
+bool TDataSet::FetchRow()
+{
+    return false;
+}
+
+bool TDataSet::WriteUpdate(const std::vector<SqlValue>&, const std::vector<SqlValue>&, const std::vector<bool>&)
+{
+    return true;
+}
+
+void TDataSet::WriteInsert(std::vector<SqlValue>&) {}
+
+void TDataSet::WriteDelete(const std::vector<SqlValue>&) {}
+
+TField* TDataSet::FindField(const std::string& fieldName) const
+{
+    for (TField* field : fields_) {
+        if (SameTextIgnoringCase(field->FieldName(), fieldName))
+            return field;
+    }
+    return nullptr;
+}
+
+TField* TDataSet::FieldByName(const std::string& fieldName) const
+{
+    TField* field = FindField(fieldName);
+    if (!field)
+        throw EDatabaseError::ForComponent(Name(), "Field not found : \"" + fieldName + "\"");
+    return field;
+}
+
+// ---- Rows and the record window ----
+
+int TDataSet::VisibleCount() const noexcept
+{
+    if (!Active())
+        return 0;
+    return store_.Size() + (state_ == TDataSetState::dsInsert ? 1 : 0);
+}
+
+int TDataSet::StoreIndex(int row) const noexcept
+{
+    if (state_ == TDataSetState::dsInsert) {
+        if (row == insertAt_)
+            return -1;
+        if (row > insertAt_)
+            return row - 1;
+    }
+    return row;
+}
+
+bool TDataSet::EnsureVisible(int row)
+{
+    while (VisibleCount() <= row) {
+        if (!FetchRow())
+            return false;
+    }
+    return true;
+}
+
+void TDataSet::FetchAll()
+{
+    while (FetchRow()) {
+    }
+}
+
+void TDataSet::RefreshWindow()
+{
+    const int count = BufferCount();
+    if (current_ < 0) {
+        windowFirst_ = 0;
+    } else if (current_ < windowFirst_) {
+        windowFirst_ = current_;
+    } else if (current_ >= windowFirst_ + count) {
+        windowFirst_ = current_ - count + 1;
+    }
+    std::exception_ptr error;
+    try {
+        EnsureVisible(windowFirst_ + count - 1);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const int visible = VisibleCount();
+    if (!error && windowFirst_ + count > visible)
+        windowFirst_ = std::max(0, std::min(windowFirst_, visible - count));
+    if (current_ >= 0 && current_ < windowFirst_)
+        windowFirst_ = current_;
+
+    window_.assign(static_cast<std::size_t>(count), RowRef());
+    for (int i = 0; i < count && windowFirst_ + i < visible; ++i) {
+        const int index = StoreIndex(windowFirst_ + i);
+        if (index < 0)
+            continue;  // the pending new row lives in the edit buffer
+        window_[static_cast<std::size_t>(i)] = store_.Row(index);
+        if (!windowChecked_) {
+            CheckRecordWindowRow();
+            windowChecked_ = true;
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TDataSet::MoveCursor(int row)
+{
+    const int old = current_;
+    current_ = row;
+    RefreshWindow();
+    if (old != current_)
+        NotifyScrolled(current_ - old);
+}
+
+int TDataSet::BufferCount() const noexcept
+{
+    int count = 10;
+    for (TDataSource* source : dataSources_) {
+        for (TDataLink* link : source->Links())
+            count = std::max(count, link->BufferCount());
+    }
+    return count;
+}
+
+void TDataSet::LinkBufferCountChanged()
+{
+    if (Active())
+        RefreshWindow();
+}
+
+int TDataSet::RowsInMemory() const noexcept
+{
+    return VisibleCount();
+}
+
+bool TDataSet::AllRowsRead() const noexcept
+{
+    return !Active() || InternalAllRowsRead();
+}
+
+int TDataSet::RecordCount()
+{
+    if (!Active())
+        return 0;
+    FetchAll();
+    return VisibleCount();
+}
+
+// ---- Cursor ----
+
+void TDataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (VisibleCount() > 0)
+        MoveCursor(0);
+    bof_ = true;
+    eof_ = VisibleCount() == 0;
+}
+
+void TDataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    FetchAll();
+    const int visible = VisibleCount();
+    if (visible > 0)
+        MoveCursor(visible - 1);
+    eof_ = true;
+    bof_ = visible == 0;
+}
+
+void TDataSet::Next()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (current_ >= 0 && EnsureVisible(current_ + 1)) {
+        MoveCursor(current_ + 1);
+        eof_ = false;
+    } else {
+        eof_ = true;
+    }
+    bof_ = false;
+}
+
+void TDataSet::Prior()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (current_ > 0) {
+        MoveCursor(current_ - 1);
+        bof_ = false;
+    } else {
+        bof_ = true;
+    }
+    eof_ = false;
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (distance == 0 || current_ < 0)
+        return 0;
+    long long target = static_cast<long long>(current_) + distance;
+    if (distance > 0) {
+        const int wanted = static_cast<int>(std::min<long long>(target, INT_MAX - 1));
+        EnsureVisible(wanted);
+        const int last = VisibleCount() - 1;
+        eof_ = target > last;
+        bof_ = false;
+        target = std::min<long long>(target, last);
+    } else {
+        bof_ = target < 0;
+        eof_ = false;
+        target = std::max<long long>(target, 0);
+    }
+    const int moved = static_cast<int>(target) - current_;
+    if (moved != 0)
+        MoveCursor(static_cast<int>(target));
+    return moved;
+}
+
+int TDataSet::RecNo() const noexcept
+{
+    return Active() ? current_ + 1 : 0;
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    CheckActive();
+    CheckBrowseMode();
+    EnsureVisible(std::max(recNo, 1) - 1);
+    const int visible = VisibleCount();
+    if (visible == 0)
+        return;
+    MoveCursor(std::clamp(recNo - 1, 0, visible - 1));
+    bof_ = eof_ = false;
+}
+
+int TDataSet::CurrentRow() const noexcept
+{
+    return Active() ? current_ : -1;
+}
+
+bool TDataSet::Bof() const noexcept
+{
+    return !Active() || bof_;
+}
+
+bool TDataSet::Eof() const noexcept
+{
+    return !Active() || eof_;
+}
+
+bool TDataSet::IsEmpty() const noexcept
+{
+    return VisibleCount() == 0;
+}
+
+TDataSet::Bookmark TDataSet::GetBookmark() const
+{
+    if (!Active() || current_ < 0)
+        return 0;
+    const int index = StoreIndex(current_);
+    return index < 0 ? 0 : store_.Row(index).RowNo();
+}
+
+void TDataSet::GotoBookmark(Bookmark bookmark)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int index =
+        bookmark > 0 && bookmark <= UINT32_MAX ? store_.Find(static_cast<std::uint32_t>(bookmark)) : -1;
+    if (index < 0)
+        throw EDatabaseError::ForComponent(Name(), "Record not found");
+    MoveCursor(index);
+    bof_ = eof_ = false;
+}
+
+// ---- Changing rows ----
+
+bool TDataSet::CanModify() const noexcept
+{
+    return Active();
+}
+
+void TDataSet::BeginEdit(TDataSetState state, int insertAt)
+{
+    edits_.assign(static_cast<std::size_t>(ColumnCount()), std::nullopt);
+    modified_ = false;
+    if (state == TDataSetState::dsEdit) {
+        editOriginal_ = store_.Row(current_);
+    } else {
+        editOriginal_ = RowRef();
+        insertAt_ = insertAt;
+        current_ = insertAt;
+    }
+    SetState(state);
+    RefreshWindow();
+    if (state == TDataSetState::dsInsert)
+        NotifyDataSetChanged();
+    NotifyEditingChanged();
+}
+
+void TDataSet::EndEdit() noexcept
+{
+    edits_.clear();
+    editOriginal_ = RowRef();
+    insertAt_ = -1;
+    modified_ = false;
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        return;
+    CheckCanModify();
+    CheckBrowseMode();
+    if (IsEmpty()) {
+        Append();
+        return;
+    }
+    BeginEdit(TDataSetState::dsEdit, -1);
+}
+
+void TDataSet::Insert()
+{
+    CheckActive();
+    CheckCanModify();
+    CheckBrowseMode();
+    BeginEdit(TDataSetState::dsInsert, std::max(current_, 0));
+    bof_ = eof_ = false;
+}
+
+void TDataSet::Append()
+{
+    CheckActive();
+    CheckCanModify();
+    CheckBrowseMode();
+    FetchAll();
+    BeginEdit(TDataSetState::dsInsert, store_.Size());
+    bof_ = false;
+    eof_ = true;
+}
+
+std::vector<SqlValue> TDataSet::SqlValuesOfRow(const RowRef& row) const
+{
+    const RowLayout& layout = store_.Layout();
+    std::vector<SqlValue> values;
+    values.reserve(static_cast<std::size_t>(layout.ColumnCount()));
+    for (int c = 0; c < layout.ColumnCount(); ++c)
+        values.push_back(SqlValueOfCell(row.Cell(layout, c), layout.Kind(c)));
+    return values;
+}
+
+std::vector<SqlValue> TDataSet::SqlValuesOfEdit() const
+{
+    const RowLayout& layout = store_.Layout();
+    std::vector<SqlValue> values;
+    values.reserve(static_cast<std::size_t>(layout.ColumnCount()));
+    for (int c = 0; c < layout.ColumnCount(); ++c) {
+        const auto& edited = edits_[static_cast<std::size_t>(c)];
+        const CellView cell = edited ? edited->View() : editOriginal_.Cell(layout, c);
+        values.push_back(SqlValueOfCell(cell, layout.Kind(c)));
+    }
+    return values;
+}
+
+RowRef TDataSet::RowFromSqlValues(const std::vector<SqlValue>& values, std::uint32_t rowNo) const
+{
+    const RowLayout& layout = store_.Layout();
+    std::vector<OwnedCell> cells;
+    cells.reserve(values.size());
+    for (int c = 0; c < layout.ColumnCount(); ++c)
+        cells.push_back(ConvertToForm(CellOfSqlValue(values[static_cast<std::size_t>(c)]), layout.Kind(c)));
+    RowBuilder builder(layout);
+    for (int c = 0; c < layout.ColumnCount(); ++c)
+        builder.SetCell(c, cells[static_cast<std::size_t>(c)].View());
+    return builder.Build(rowNo);
+}
+
+RowRef TDataSet::RowFromEdit(std::uint32_t rowNo) const
+{
+    const RowLayout& layout = store_.Layout();
+    RowBuilder builder(layout);
+    for (int c = 0; c < layout.ColumnCount(); ++c) {
+        const auto& edited = edits_[static_cast<std::size_t>(c)];
+        builder.SetCell(c, edited ? edited->View() : editOriginal_.Cell(layout, c));
+    }
+    return builder.Build(rowNo);
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    NotifyUpdateData();
+    // A statement that is still reading keeps the engine's implicit
+    // transaction open, which would hold back the commit of the write, and
+    // could return a row written here a second time: read to the end first.
+    FetchAll();
+    if (state_ == TDataSetState::dsEdit) {
+        std::vector<bool> rewritten(edits_.size());
+        for (std::size_t c = 0; c < edits_.size(); ++c)
+            rewritten[c] = edits_[c].has_value();
+        const bool written = WriteUpdate(SqlValuesOfRow(editOriginal_), SqlValuesOfEdit(), rewritten);
+        if (written)
+            store_.Replace(current_, RowFromEdit(editOriginal_.RowNo()));
+    } else {
+        std::vector<SqlValue> values = SqlValuesOfEdit();
+        WriteInsert(values);
+        store_.InsertAt(insertAt_, RowFromSqlValues(values, store_.NextRowNo()));
+        current_ = insertAt_;
+    }
+    EndEdit();
+    SetState(TDataSetState::dsBrowse);
+    std::exception_ptr error;
+    try {
+        RefreshWindow();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    NotifyDataSetChanged();
+    NotifyEditingChanged();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TDataSet::Cancel()
+{
+    CheckActive();
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    if (state_ == TDataSetState::dsInsert) {
+        const int at = insertAt_;
+        current_ = store_.Size() == 0 ? -1 : std::min(at, store_.Size() - 1);
+        eof_ = bof_ = current_ < 0;
+    }
+    EndEdit();
+    SetState(TDataSetState::dsBrowse);
+    RefreshWindow();
+    NotifyDataSetChanged();
+    NotifyEditingChanged();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (state_ == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty())
+        throw EDatabaseError::ForComponent(Name(), "The dataset is empty");
+    CheckCanModify();
+    FetchAll();
+    const int index = current_;
+    // The key comes from the row as stored, never from values being edited.
+    WriteDelete(SqlValuesOfRow(store_.Row(index)));
+    const bool wasEditing = state_ == TDataSetState::dsEdit;
+    EndEdit();
+    SetState(TDataSetState::dsBrowse);
+    store_.Erase(index);
+    current_ = store_.Size() == 0 ? -1 : std::min(index, store_.Size() - 1);
+    if (current_ < 0)
+        bof_ = eof_ = true;
+    RefreshWindow();
+    NotifyDataSetChanged();
+    if (wasEditing)
+        NotifyEditingChanged();
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    NotifyUpdateData();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+        if (modified_)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+// ---- Values ----
+
+ColumnKind TDataSet::KindOfColumn(int column) const noexcept
+{
+    if (column < 0 || column >= ColumnCount())
+        return ColumnKind::Unknown;
+    return store_.Layout().Kind(column);
+}
+
+CellView TDataSet::CurrentCell(int column) const noexcept
+{
+    if (!Active() || current_ < 0 || column < 0 || column >= ColumnCount())
+        return CellView();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+        const auto& edited = edits_[static_cast<std::size_t>(column)];
+        return edited ? edited->View() : editOriginal_.Cell(store_.Layout(), column);
+    }
+    const int buffer = current_ - windowFirst_;
+    if (buffer < 0 || buffer >= static_cast<int>(window_.size()))
+        return CellView();
+    return window_[static_cast<std::size_t>(buffer)].Cell(store_.Layout(), column);
+}
+
+CellView TDataSet::CellOfRow(int row, int column) const noexcept
+{
+    if (!Active() || row < 0 || row >= VisibleCount() || column < 0 || column >= ColumnCount())
+        return CellView();
+    if ((state_ == TDataSetState::dsEdit && row == current_) ||
+        (state_ == TDataSetState::dsInsert && row == insertAt_))
+        return CurrentCell(column);
+    return store_.Row(StoreIndex(row)).Cell(store_.Layout(), column);
+}
+
+void TDataSet::SetFieldCell(TField* field, const OwnedCell& value)
+{
+    CheckActive();
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        throw EDatabaseError::ForComponent(Name(), "Dataset not in edit or insert mode");
+    if (field->ReadOnly())
+        throw EDatabaseError::ForComponent(field->Name(),
+                                           "Field \"" + field->FieldName() + "\" cannot be modified");
+    const int column = field->ColumnIndex();
+    if (column < 0 || column >= ColumnCount())
+        throw EDatabaseError::ForComponent(Name(), "Field not found : \"" + field->FieldName() + "\"");
+    edits_[static_cast<std::size_t>(column)] = ConvertToForm(value.View(), KindOfColumn(column));
+    modified_ = true;
+    NotifyRecordChanged(field);
+}
+
+// ---- Fields and data sources ----
+
+void TDataSet::AddField(TField* field)
+{
+    if (std::find(fields_.begin(), fields_.end(), field) == fields_.end())
+        fields_.push_back(field);
+}
+
+void TDataSet::RemoveField(TField* field) noexcept
+{
+    fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
+}
+
+void TDataSet::MoveField(TField* field, int index)
+{
+    auto it = std::find(fields_.begin(), fields_.end(), field);
+    if (it == fields_.end())
+        return;
+    fields_.erase(it);
+    index = std::clamp(index, 0, static_cast<int>(fields_.size()));
+    fields_.insert(fields_.begin() + index, field);
+}
+
+void TDataSet::AttachDataSource(TDataSource* source)
+{
+    if (std::find(dataSources_.begin(), dataSources_.end(), source) == dataSources_.end())
+        dataSources_.push_back(source);
+    LinkBufferCountChanged();
+}
+
+void TDataSet::DetachDataSource(TDataSource* source) noexcept
+{
+    dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source), dataSources_.end());
+}
+
+void TDataSet::Notification(TComponent* component) noexcept
+{
+    TComponent::Notification(component);
+    for (TDataSource* source : dataSources_) {
+        if (source == component) {
+            DetachDataSource(source);
+            break;
+        }
+    }
+    for (TField* field : fields_) {
+        if (field == component) {
+            RemoveField(field);
+            break;
+        }
+    }
+}
+
+// ---- Notifications ----
+
+template <typename F>
+void TDataSet::ForEachLink(F&& f) const
+{
+    std::vector<TDataLink*> links;
+    for (TDataSource* source : dataSources_) {
+        if (source->Enabled())
+            links.insert(links.end(), source->Links().begin(), source->Links().end());
+    }
+    for (TDataLink* link : links)
+        f(*link);
+}
+
+void TDataSet::NotifyActiveChanged()
+{
+    ForEachLink([](TDataLink& link) { link.ActiveChanged(); });
+}
+
+void TDataSet::NotifyDataSetChanged()
+{
+    ForEachLink([](TDataLink& link) { link.DataSetChanged(); });
+}
+
+void TDataSet::NotifyScrolled(int distance)
+{
+    ForEachLink([distance](TDataLink& link) { link.DataSetScrolled(distance); });
+}
+
+void TDataSet::NotifyEditingChanged()
+{
+    ForEachLink([](TDataLink& link) { link.EditingChanged(); });
+}
+
+void TDataSet::NotifyRecordChanged(TField* field)
+{
+    ForEachLink([field](TDataLink& link) { link.RecordChanged(field); });
+}
+
+void TDataSet::NotifyUpdateData()
+{
+    ForEachLink([](TDataLink& link) { link.UpdateData(); });
+}
+
+} // namespace pe

@@ -1,0 +1,538 @@
+#include "TZQuery.h"
+
+#include "Exceptions.h"
+#include "SqliteApi.h"
+#include "Statement.h"
+#include "TZConnection.h"
+#include "ValueConvert.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+namespace pe {
+
+namespace {
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Counts the statements in a query text: parts separated by ";" outside
+// quotes and comments that hold anything but blanks and comments.
+int CountStatements(std::string_view text)
+{
+    int count = 0;
+    bool content = false;
+    std::size_t i = 0;
+    auto skipQuoted = [&](char close) {
+        ++i;
+        while (i < text.size()) {
+            if (text[i] == close) {
+                if (close != ']' && i + 1 < text.size() && text[i + 1] == close) {
+                    i += 2;
+                    continue;
+                }
+                break;
+            }
+            ++i;
+        }
+        ++i;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            content = true;
+            skipQuoted(c);
+        } else if (c == '[') {
+            content = true;
+            skipQuoted(']');
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const std::size_t end = text.find("*/", i + 2);
+            i = end == std::string_view::npos ? text.size() : end + 2;
+        } else if (c == ';') {
+            if (content)
+                ++count;
+            content = false;
+            ++i;
+        } else {
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                content = true;
+            ++i;
+        }
+    }
+    if (content)
+        ++count;
+    return count;
+}
+
+TFieldType FieldTypeOfKind(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Boolean:
+        return TFieldType::ftBoolean;
+    case ColumnKind::Long:
+    case ColumnKind::ULong:
+    case ColumnKind::LongWord:
+        return TFieldType::ftLargeint;
+    case ColumnKind::Byte:
+    case ColumnKind::Short:
+    case ColumnKind::Word:
+    case ColumnKind::Small:
+    case ColumnKind::Integer:
+        return TFieldType::ftInteger;
+    case ColumnKind::Float:
+    case ColumnKind::Double:
+    case ColumnKind::Currency:
+    case ColumnKind::BigDecimal:
+        return TFieldType::ftFloat;
+    case ColumnKind::AsciiStream:
+    case ColumnKind::UnicodeStream:
+        return TFieldType::ftMemo;
+    case ColumnKind::BinaryStream:
+    case ColumnKind::Bytes:
+        return TFieldType::ftBlob;
+    case ColumnKind::String:
+    case ColumnKind::UnicodeString:
+        return TFieldType::ftString;
+    default:
+        return TFieldType::ftUnknown;
+    }
+}
+
+// The type name used for a column without a declared type, from the storage
+// class of its value in the first row.
+const char* TypeNameOfStorageClass(int storageClass)
+{
+    switch (storageClass) {
+    case SQLITE_INTEGER:
+        return "BIGINT";
+    case SQLITE_FLOAT:
+        return "DOUBLE";
+    case SQLITE_TEXT:
+        return "TEXT";
+    case SQLITE_BLOB:
+        return "BLOB";
+    default:
+        return "";
+    }
+}
+
+std::string TextOrEmpty(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
+
+} // namespace
+
+TZQuery::TZQuery(TComponent* owner) : TDataSet(owner) {}
+
+TZQuery::~TZQuery()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    statement_.reset();
+    if (connection_)
+        connection_->UnregisterDataSet(this);
+}
+
+void TZQuery::SetConnection(TZConnection* connection)
+{
+    if (connection == connection_)
+        return;
+    if (Active())
+        Close();
+    statement_.reset();
+    if (connection_)
+        connection_->UnregisterDataSet(this);
+    connection_ = connection;
+    if (connection_)
+        connection_->RegisterDataSet(this);
+}
+
+void TZQuery::SetSQL(std::vector<std::string> lines)
+{
+    if (lines == sql_)
+        return;
+    if (Active())
+        Close();
+    statement_.reset();
+    sql_ = std::move(lines);
+}
+
+std::string TZQuery::SQLText() const
+{
+    std::string text;
+    for (const std::string& line : sql_) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+void TZQuery::SetReadOnly(bool readOnly)
+{
+    if (readOnly == readOnly_)
+        return;
+    if (Active())
+        Close();
+    readOnly_ = readOnly;
+}
+
+bool TZQuery::CanModify() const noexcept
+{
+    return Active() && !readOnly_ && connection_ && connection_->Connected();
+}
+
+void TZQuery::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)
+{
+    if (name == "Connection") {
+        context.AddReference(value.AsIdentifier(name), name, [this](TComponent* target) {
+            auto* connection = dynamic_cast<TZConnection*>(target);
+            if (!connection)
+                throw EReadError(Name() + ".Connection: " + target->Name() + " is not a connection");
+            SetConnection(connection);
+        });
+    } else if (name == "SQL.Strings") {
+        SetSQL(value.AsStringList(name));
+    } else if (name == "Active") {
+        SetActive(value.AsBoolean(name));
+    } else if (name == "ReadOnly") {
+        SetReadOnly(value.AsBoolean(name));
+    } else if (name == "Params") {
+        if (!value.AsCollection(name).empty())
+            throw EReadError(Name() + ".Params: query parameters are not supported");
+    } else {
+        TDataSet::SetProperty(name, value, context);
+    }
+}
+
+// ---- Opening ----
+
+int TZQuery::UndefinedVarcharLength() const
+{
+    static const std::string_view kName = "Undefined_Varchar_AsString_Length";
+    for (const std::string& entry : connection_->Properties()) {
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string::npos || !SameTextIgnoringCase(std::string_view(entry).substr(0, equals), kName))
+            continue;
+        const std::string value = entry.substr(equals + 1);
+        const auto number = ParseInt64Strict(value);
+        return number && *number > 0 && *number < 1 << 30 ? static_cast<int>(*number) : 0;
+    }
+    return 0;
+}
+
+void TZQuery::InternalOpen()
+{
+    const std::string text = SQLText();
+    if (CountStatements(text) != 1)
+        throw EDatabaseError::ForComponent(Name(), "The query text must hold exactly one SQL statement");
+    if (!connection_)
+        throw EDatabaseError::ForComponent(Name(), "Database connection component is not assigned");
+    if (!connection_->Connected())
+        connection_->Connect();
+
+    if (!statement_ || !statement_->Get() || statement_->Sql() != text) {
+        statement_.reset();
+        statement_ = std::make_unique<Statement>(*connection_, text);
+    }
+    api_ = &connection_->Api();
+    const SqliteApi& api = *api_;
+    sqlite3_stmt* stmt = statement_->Get();
+
+    if (api.bind_parameter_count)
+        api.bind_parameter_count(stmt);
+    if (api.clear_bindings)
+        connection_->Check(api.clear_bindings(stmt));
+
+    // One step before the columns are described, so that the first row is
+    // at hand for columns without a declared type.
+    const int rc = api.step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        api.reset(stmt);
+        connection_->Check(rc);
+    }
+    pendingRow_ = rc == SQLITE_ROW;
+    allRead_ = rc == SQLITE_DONE;
+    engineRows_ = 0;
+    skipRows_ = 0;
+    if (allRead_)
+        api.reset(stmt);
+
+    DescribeColumns(stmt, pendingRow_);
+    std::vector<ColumnKind> kinds;
+    for (const ResultColumn& column : columns_)
+        kinds.push_back(column.type.kind);
+    SetupStore(RowLayout(std::move(kinds)));
+    builder_ = std::make_unique<RowBuilder>(Store().Layout());
+    MakeFieldDefs();
+    BindFields();
+}
+
+void TZQuery::DescribeColumns(sqlite3_stmt* stmt, bool haveRow)
+{
+    const SqliteApi& api = *api_;
+    const int varcharLength = UndefinedVarcharLength();
+    const int count = api.column_count ? api.column_count(stmt) : 0;
+    columns_.clear();
+    columns_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ResultColumn column;
+        column.label = TextOrEmpty(api.column_name ? api.column_name(stmt, i) : nullptr);
+        column.originName = TextOrEmpty(api.column_origin_name ? api.column_origin_name(stmt, i) : nullptr);
+        column.tableName = TextOrEmpty(api.column_table_name ? api.column_table_name(stmt, i) : nullptr);
+        column.databaseName = TextOrEmpty(api.column_database_name ? api.column_database_name(stmt, i) : nullptr);
+        const char* declared = api.column_decltype ? api.column_decltype(stmt, i) : nullptr;
+        std::string typeName;
+        if (declared) {
+            typeName = declared;
+        } else {
+            const int storageClass = haveRow && api.column_type ? api.column_type(stmt, i) : SQLITE_NULL;
+            typeName = TypeNameOfStorageClass(storageClass);
+        }
+        column.type = ColumnTypeFromDeclaredType(typeName, varcharLength);
+        columns_.push_back(std::move(column));
+    }
+}
+
+void TZQuery::MakeFieldDefs()
+{
+    // The table's column information, read once and kept by the connection.
+    const std::vector<TableColumnInfo>* tableInfo = nullptr;
+    for (const ResultColumn& column : columns_) {
+        if (!column.tableName.empty()) {
+            tableInfo = &connection_->TableInfo(column.databaseName, column.tableName);
+            break;
+        }
+    }
+
+    fieldDefs_.clear();
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const ResultColumn& column = columns_[i];
+        FieldDef def;
+        def.name = column.label.empty() ? std::string("Column") : column.label;
+        int earlier = 0;
+        for (std::size_t j = 0; j < i; ++j) {
+            const std::string& other = columns_[j].label.empty() ? std::string("Column") : columns_[j].label;
+            if (SameTextIgnoringCase(other, def.name))
+                ++earlier;
+        }
+        if (earlier > 0)
+            def.name += "_" + std::to_string(earlier);
+        def.fieldNo = static_cast<int>(i) + 1;
+        def.type = column.type;
+        def.dataType = FieldTypeOfKind(column.type.kind);
+        def.readOnly = true;
+        if (tableInfo && !column.tableName.empty() && !column.originName.empty()) {
+            for (const TableColumnInfo& info : *tableInfo) {
+                if (info.name == column.originName) {
+                    def.readOnly = false;
+                    def.required = info.notNull;
+                    break;
+                }
+            }
+        }
+        fieldDefs_.push_back(std::move(def));
+    }
+}
+
+void TZQuery::BindFields()
+{
+    for (TField* field : Fields()) {
+        int column = -1;
+        for (const FieldDef& def : fieldDefs_) {
+            if (SameTextIgnoringCase(def.name, field->FieldName())) {
+                column = def.fieldNo - 1;
+                break;
+            }
+        }
+        if (column < 0)
+            throw EDatabaseError::ForComponent(Name(), "Field not found : \"" + field->FieldName() + "\"");
+        field->BindColumn(column);
+    }
+}
+
+void TZQuery::InternalClose() noexcept
+{
+    writeBack_.reset();
+    if (statement_ && statement_->Get() && api_)
+        api_->reset(statement_->Get());
+    pendingRow_ = false;
+    allRead_ = false;
+    engineRows_ = 0;
+    skipRows_ = 0;
+    builder_.reset();
+    columns_.clear();
+    fieldDefs_.clear();
+    for (TField* field : Fields())
+        field->BindColumn(-1);
+}
+
+// ---- Reading rows ----
+
+bool TZQuery::FetchRow()
+{
+    if (allRead_ || !statement_ || !statement_->Get())
+        return false;
+    sqlite3_stmt* stmt = statement_->Get();
+    if (pendingRow_) {
+        pendingRow_ = false;
+        StoreEngineRow(stmt);
+        ++engineRows_;
+        return true;
+    }
+    const SqliteApi& api = *api_;
+    for (;;) {
+        const int rc = api.step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (skipRows_ > 0) {
+                --skipRows_;
+                continue;
+            }
+            StoreEngineRow(stmt);
+            ++engineRows_;
+            return true;
+        }
+        if (rc == SQLITE_DONE) {
+            api.reset(stmt);
+            allRead_ = true;
+            return false;
+        }
+        // The engine starts the statement again from its first row at the
+        // next step: the rows already stored are passed over then.
+        api.reset(stmt);
+        skipRows_ = engineRows_;
+        connection_->Check(rc);
+        return false;
+    }
+}
+
+void TZQuery::StoreEngineRow(sqlite3_stmt* stmt)
+{
+    const SqliteApi& api = *api_;
+    const RowLayout& layout = Store().Layout();
+    RowBuilder& builder = *builder_;
+    const int count = layout.ColumnCount();
+    for (int c = 0; c < count; ++c) {
+        const int storageClass = api.column_type(stmt, c);
+        if (storageClass == SQLITE_NULL) {
+            builder.SetNull(c);
+            continue;
+        }
+        switch (layout.Form(c)) {
+        case ValueForm::Integer: {
+            std::int64_t value = 0;
+            if (storageClass == SQLITE_INTEGER) {
+                value = api.column_int64(stmt, c);
+            } else if (storageClass == SQLITE_FLOAT) {
+                value = TruncateToInt64(api.column_double(stmt, c));
+            } else if (storageClass == SQLITE_TEXT) {
+                const auto* text = reinterpret_cast<const char*>(api.column_text(stmt, c));
+                std::size_t size = static_cast<std::size_t>(api.column_bytes(stmt, c));
+                if (text) {
+                    if (const void* zero = std::memchr(text, 0, size))
+                        size = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
+                    value = IntegerFromText(std::string_view(text, size));
+                }
+            }
+            if (layout.Kind(c) == ColumnKind::Boolean)
+                value = value != 0 ? 1 : 0;
+            builder.SetInteger(c, value);
+            break;
+        }
+        case ValueForm::Real: {
+            double value = 0;
+            if (storageClass == SQLITE_INTEGER || storageClass == SQLITE_FLOAT) {
+                value = api.column_double(stmt, c);
+            } else if (storageClass == SQLITE_TEXT) {
+                const auto* text = reinterpret_cast<const char*>(api.column_text(stmt, c));
+                if (text)
+                    value = RealFromText(std::string_view(text, std::strlen(text)));
+            }
+            builder.SetReal(c, value);
+            break;
+        }
+        case ValueForm::Bytes:
+            if (storageClass == SQLITE_BLOB) {
+                const void* data = api.column_blob(stmt, c);
+                const int size = api.column_bytes(stmt, c);
+                builder.SetBytes(c, static_cast<const char*>(data), data ? static_cast<std::size_t>(size) : 0);
+            } else {
+                // The engine's text, up to its first zero byte.
+                const auto* text = reinterpret_cast<const char*>(api.column_text(stmt, c));
+                std::size_t size = text ? static_cast<std::size_t>(api.column_bytes(stmt, c)) : 0;
+                if (size) {
+                    if (const void* zero = std::memchr(text, 0, size))
+                        size = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
+                }
+                builder.SetBytes(c, text, size);
+            }
+            break;
+        }
+    }
+    Store().Append(builder.Build(Store().NextRowNo()));
+}
+
+void TZQuery::CheckRecordWindowRow()
+{
+    for (TField* field : Fields()) {
+        const TFieldType type = field->DataType();
+        if (type != TFieldType::ftMemo && type != TFieldType::ftBlob)
+            continue;
+        const int column = field->ColumnIndex();
+        const ColumnKind kind = KindOfColumn(column);
+        if (column >= 0 && !IsStreamKind(kind))
+            throw EZSQLException("Cannot access blob record in column " + std::to_string(column + 1) +
+                                 " with type " + ColumnKindName(kind));
+    }
+}
+
+// ---- Writing rows ----
+
+WriteBack& TZQuery::Writer()
+{
+    if (!connection_ || !connection_->Connected())
+        throw EDatabaseError::ForComponent(Name(), "Database connection is not open");
+    if (!writeBack_)
+        writeBack_ = std::make_unique<WriteBack>(*connection_, columns_);
+    return *writeBack_;
+}
+
+bool TZQuery::WriteUpdate(const std::vector<SqlValue>& oldRow, const std::vector<SqlValue>& newRow,
+                          const std::vector<bool>& rewritten)
+{
+    return Writer().Update(oldRow, newRow, rewritten);
+}
+
+void TZQuery::WriteInsert(std::vector<SqlValue>& newRow)
+{
+    Writer().Insert(newRow);
+}
+
+void TZQuery::WriteDelete(const std::vector<SqlValue>& oldRow)
+{
+    Writer().Delete(oldRow);
+}
+
+void TZQuery::Notification(TComponent* component) noexcept
+{
+    TDataSet::Notification(component);
+    if (component == connection_) {
+        // The connection has closed this query and finalized its statements
+        // on the way out; only the pointers are left to drop.
+        connection_ = nullptr;
+        api_ = nullptr;
+    }
+}
+
+} // namespace pe
