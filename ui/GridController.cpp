@@ -110,7 +110,8 @@ const std::vector<GridKeyBinding>& GridController::KeyTable()
         {K::Escape, M::Any, M::Any, E::Open, A::CloseEditorDiscard},
         // Shift+Insert and Ctrl+Insert are the editor's paste and copy.
         {K::Insert, M::No, M::No, E::Any, A::InsertRow},
-        {K::Insert, M::Any, M::Any, E::Open, A::PassToEditor},
+        {K::Insert, M::Any, M::Yes, E::Open, A::PassToEditor},
+        {K::Insert, M::Yes, M::No, E::Open, A::PassToEditor},
         {K::LetterC, M::Yes, M::Any, E::Closed, A::CopyCell},
         {K::LetterC, M::Yes, M::Any, E::Open, A::PassToEditor},
     };
