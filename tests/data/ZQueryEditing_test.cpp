@@ -1,0 +1,542 @@
+// The dataset operations of ZQuery1 with their write-back, each case read
+// back from the file through a second connection.
+#include "PlaylistQueryFixture.h"
+#include "data/Exceptions.h"
+#include "support/StatementLog.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pe {
+namespace {
+
+using test::Cell;
+using test::CreatePlaylist;
+using test::ExecSql;
+using test::PlaylistQuery;
+using test::QuerySql;
+using test::Rows;
+using test::TempDir;
+using State = TDataSetState;
+using Texts = std::vector<std::string>;
+
+const char* const kTitleUpdate = "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?";
+const char* const kInsert = "INSERT INTO main.\"PLIst\" (\"PLID\",\"ATitel\",\"APfad\",\"ARegist\",\"AOpenv\","
+                            "\"Af1\",\"Af2\",\"Af3\",\"Af4\",\"Af5\",\"Af6\") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+const char* const kDelete = "DELETE FROM main.\"PLIst\" WHERE \"PLID\"=?";
+const char* const kNoKeySchema =
+    "CREATE TABLE PLIst (PLID INTEGER, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, Af1 TEXT, "
+    "Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);";
+
+// The statements that change the table, without the savepoint around them.
+Texts Writes(const test::StatementLog& log)
+{
+    Texts writes;
+    for (const std::string& sql : log.Statements()) {
+        if (sql.rfind("UPDATE", 0) == 0 || sql.rfind("INSERT", 0) == 0 || sql.rfind("DELETE", 0) == 0)
+            writes.push_back(sql);
+    }
+    return writes;
+}
+
+std::string RowCountMessage(int count)
+{
+    return std::to_string(count) + " record(s) updated. Only one record should have been updated.";
+}
+
+class ZQueryEditingTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.File("playlist.db");
+
+    Rows FileRows(const std::string& sql = "SELECT PLID, ATitel FROM PLIst ORDER BY rowid") const
+    {
+        return QuerySql(path, sql);
+    }
+};
+
+TEST_F(ZQueryEditingTest, StateTableOfTheOperations)
+{
+    CreatePlaylist(path, 3);
+    PlaylistQuery q(path);
+    TDataSet& d = *q.query;
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        State after;
+    } steps[] = {
+        {"Edit", [&] { d.Edit(); }, State::dsEdit},
+        {"Edit again", [&] { d.Edit(); }, State::dsEdit},
+        {"Cancel", [&] { d.Cancel(); }, State::dsBrowse},
+        {"Cancel in browse", [&] { d.Cancel(); }, State::dsBrowse},
+        {"Insert", [&] { d.Insert(); }, State::dsInsert},
+        {"Edit in insert", [&] { d.Edit(); }, State::dsInsert},
+        {"Delete in insert", [&] { d.Delete(); }, State::dsBrowse},
+        {"Append", [&] { d.Append(); }, State::dsInsert},
+        {"Next off an untouched new row", [&] { d.Next(); }, State::dsBrowse},
+        {"Edit", [&] { d.Edit(); }, State::dsEdit},
+        {"Insert from edit", [&] { d.Insert(); }, State::dsInsert},
+        {"Post of a new row", [&] { d.Post(); }, State::dsBrowse},
+        {"Post in browse", [&] { d.Post(); }, State::dsBrowse},
+        {"Edit", [&] { d.Edit(); }, State::dsEdit},
+        {"Delete in edit", [&] { d.Delete(); }, State::dsBrowse},
+        {"Close in edit", [&] { d.Edit(); d.Close(); }, State::dsInactive},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_EQ(d.State(), step.after) << step.name;
+    }
+}
+
+TEST_F(ZQueryEditingTest, TitleChangeIsOneUpdateAndTheRowIsRedisplayed)
+{
+    CreatePlaylist(path, 3);
+    PlaylistQuery q(path);
+    test::StatementLog log(*q.connection);
+    ASSERT_TRUE(log.Available());
+    q.query->Next();
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("New title");
+    EXPECT_TRUE(q.query->Modified());
+    q.query->Post();
+    EXPECT_EQ(q.query->State(), State::dsBrowse);
+    EXPECT_FALSE(q.query->Modified());
+    EXPECT_EQ(q.Text("ATitel"), "New title");
+    EXPECT_EQ(q.Field("ATitel").DisplayText(), "(MEMO)");
+    EXPECT_EQ(Writes(log), Texts{kTitleUpdate});
+    EXPECT_EQ(FileRows()[1], (std::vector<Cell>{"2", "New title"}));
+
+    // A second change of the same kind reuses the prepared statement.
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("Newer title");
+    q.query->Next();  // the move posts
+    EXPECT_EQ(FileRows()[1], (std::vector<Cell>{"2", "Newer title"}));
+    EXPECT_EQ(q.query->RecNo(), 3);
+}
+
+TEST_F(ZQueryEditingTest, RetypingTheOldValueWritesNothing)
+{
+    CreatePlaylist(path, 2);
+    PlaylistQuery q(path);
+    test::StatementLog log(*q.connection);
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("Title 1");
+    q.Field("PLID").SetAsString("1");
+    q.query->Next();
+    EXPECT_EQ(q.query->State(), State::dsBrowse);
+    EXPECT_TRUE(Writes(log).empty());
+}
+
+TEST_F(ZQueryEditingTest, WriteCommitsWhileRowsAreStillUnread)
+{
+    CreatePlaylist(path, 25);
+    PlaylistQuery q(path);
+    ASSERT_FALSE(q.query->AllRowsRead());
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("committed at once");
+    q.query->Post();
+    // Another connection sees the change at once: nothing holds it back.
+    EXPECT_EQ(FileRows()[0][1], Cell("committed at once"));
+    ExecSql(path, "UPDATE PLIst SET APfad = 'other' WHERE PLID = 25;");
+    // The new title is not read a second time, and no row is lost.
+    EXPECT_EQ(q.query->RecordCount(), 25);
+}
+
+TEST_F(ZQueryEditingTest, ChangedPlidIsSetAndTheRowFoundByItsOldValue)
+{
+    CreatePlaylist(path, 3);
+    PlaylistQuery q(path);
+    test::StatementLog log(*q.connection);
+    q.query->Next();
+    q.query->Edit();
+    q.Field("PLID").SetAsString("20");
+    q.query->Post();
+    EXPECT_EQ(Writes(log), Texts{"UPDATE main.\"PLIst\" SET \"PLID\"=? WHERE \"PLID\"=?"});
+    EXPECT_EQ(FileRows("SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
+              (Rows{{"1", "Title 1"}, {"3", "Title 3"}, {"20", "Title 2"}}));
+    EXPECT_EQ(q.Text("PLID"), "20");
+}
+
+TEST_F(ZQueryEditingTest, ClearedTextIsStoredAsNullAndEmptyTextFromTheFileStaysEmpty)
+{
+    CreatePlaylist(path, 2);
+    ExecSql(path, "UPDATE PLIst SET ARegist = '' WHERE PLID = 1;");
+    PlaylistQuery q(path);
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("");
+    q.query->Post();
+    EXPECT_EQ(FileRows("SELECT ATitel, ARegist, typeof(ATitel) FROM PLIst WHERE PLID = 1"),
+              (Rows{{std::nullopt, "", "null"}}));
+    EXPECT_EQ(q.Field("ATitel").DisplayText(), "(memo)");
+    EXPECT_EQ(q.Field("ARegist").DisplayText(), "(MEMO)");
+}
+
+TEST_F(ZQueryEditingTest, TextsRoundTripByteForByte)
+{
+    CreatePlaylist(path, 1);
+    const std::string text = "It's a \"quote\";\nline two\r\n\xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC -- DROP TABLE PLIst";
+    {
+        PlaylistQuery q(path);
+        q.query->Edit();
+        q.Field("ATitel").SetAsString(text);
+        q.Field("Af6").SetAsString(text);
+        q.query->Post();
+        EXPECT_EQ(q.Text("ATitel"), text);
+    }
+    EXPECT_EQ(FileRows("SELECT ATitel, Af6 FROM PLIst"), (Rows{{text, text}}));
+    PlaylistQuery again(path);
+    EXPECT_EQ(again.Text("ATitel"), text);
+}
+
+TEST_F(ZQueryEditingTest, NullKeyIsMatchedWithIsNull)
+{
+    ExecSql(path, std::string(kNoKeySchema) +
+                      "INSERT INTO PLIst (PLID, ATitel) VALUES (NULL, 'no key'), (1, 'one');");
+    PlaylistQuery q(path);
+    test::StatementLog log(*q.connection);
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("found by IS NULL");
+    q.query->Post();
+    EXPECT_EQ(Writes(log), Texts{"UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\" IS NULL"});
+    EXPECT_EQ(FileRows(), (Rows{{std::nullopt, "found by IS NULL"}, {"1", "one"}}));
+    q.query->Delete();
+    EXPECT_EQ(FileRows(), (Rows{{"1", "one"}}));
+}
+
+TEST_F(ZQueryEditingTest, NewRowWithEmptyPlidGetsTheEnginesKeyAndCanBeEditedAgain)
+{
+    CreatePlaylist(path, 3);
+    PlaylistQuery q(path);
+    test::StatementLog log(*q.connection);
+    q.query->Append();
+    q.Field("ATitel").SetAsString("appended");
+    q.query->Post();
+    EXPECT_EQ(Writes(log), Texts{kInsert});
+    EXPECT_EQ(q.Text("PLID"), "4");
+    EXPECT_EQ(q.query->RecNo(), 4);
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("edited again");
+    q.query->Post();
+    EXPECT_EQ(FileRows().back(), (std::vector<Cell>{"4", "edited again"}));
+    EXPECT_EQ(q.query->RecordCount(), 4);
+}
+
+TEST_F(ZQueryEditingTest, InsertOpensTheNewRowBeforeTheCurrentOne)
+{
+    CreatePlaylist(path, 25);
+    PlaylistQuery q(path);
+    q.query->SetRecNo(3);
+    q.query->Insert();
+    EXPECT_EQ(q.query->RecNo(), 3);
+    EXPECT_EQ(q.query->RowsInMemory(), 11);
+    EXPECT_FALSE(q.query->Modified());
+    q.Field("PLID").SetAsString("100");
+    q.Field("ATitel").SetAsString("inserted");
+    q.query->Post();
+    EXPECT_EQ(q.query->RecNo(), 3);
+    EXPECT_EQ(q.Text("PLID"), "100");
+    q.query->Prior();
+    EXPECT_EQ(q.Text("PLID"), "2");
+    q.query->MoveBy(2);
+    EXPECT_EQ(q.Text("PLID"), "3");
+    // The row just written is not read a second time at the end.
+    EXPECT_EQ(q.query->RecordCount(), 26);
+    q.query->Last();
+    EXPECT_EQ(q.Text("PLID"), "25");
+    EXPECT_EQ(FileRows("SELECT PLID, ATitel FROM PLIst WHERE PLID = 100"), (Rows{{"100", "inserted"}}));
+}
+
+TEST_F(ZQueryEditingTest, AppendReadsEveryRowAndOpensTheNewRowAfterTheLast)
+{
+    CreatePlaylist(path, 25);
+    PlaylistQuery q(path);
+    q.query->Append();
+    EXPECT_TRUE(q.query->AllRowsRead());
+    EXPECT_EQ(q.query->RecNo(), 26);
+    EXPECT_EQ(q.query->RowsInMemory(), 26);
+    q.query->Cancel();
+    EXPECT_EQ(q.query->RecNo(), 25);
+    EXPECT_EQ(q.query->RowsInMemory(), 25);
+}
+
+TEST_F(ZQueryEditingTest, CancelledOrUntouchedNewRowsWriteNothing)
+{
+    ExecSql(path, test::kPlaylistSchema);
+    PlaylistQuery q(path);
+    test::StatementLog log(*q.connection);
+    q.query->Edit();  // on an empty dataset: a new row
+    EXPECT_EQ(q.query->State(), State::dsInsert);
+    EXPECT_EQ(q.query->RowsInMemory(), 1);
+    q.query->Cancel();
+    EXPECT_TRUE(q.query->IsEmpty());
+    EXPECT_EQ(q.query->RecNo(), 0);
+
+    q.query->Insert();
+    q.query->Next();  // moving off an untouched new row drops it
+    EXPECT_TRUE(q.query->IsEmpty());
+    q.query->Append();
+    q.query->First();
+    EXPECT_TRUE(q.query->IsEmpty());
+    EXPECT_TRUE(Writes(log).empty());
+    EXPECT_TRUE(FileRows().empty());
+}
+
+TEST_F(ZQueryEditingTest, CancelRestoresTheStoredValues)
+{
+    CreatePlaylist(path, 2);
+    PlaylistQuery q(path);
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("dropped");
+    q.Field("PLID").SetAsString("");
+    q.query->Cancel();
+    EXPECT_EQ(q.Text("ATitel"), "Title 1");
+    EXPECT_EQ(q.Text("PLID"), "1");
+    EXPECT_FALSE(q.query->Modified());
+}
+
+TEST_F(ZQueryEditingTest, DeleteKeepsThePositionOrTakesTheNewLastRow)
+{
+    CreatePlaylist(path, 4);
+    PlaylistQuery q(path);
+    test::StatementLog log(*q.connection);
+    q.query->Next();
+    q.query->Delete();
+    EXPECT_EQ(Writes(log), Texts{kDelete});
+    EXPECT_EQ(q.query->RecNo(), 2);
+    EXPECT_EQ(q.Text("PLID"), "3");
+    q.query->Last();
+    q.query->Delete();
+    EXPECT_EQ(q.query->RecNo(), 2);
+    EXPECT_EQ(q.Text("PLID"), "3");
+    EXPECT_EQ(FileRows(), (Rows{{"1", "Title 1"}, {"3", "Title 3"}}));
+
+    q.query->Delete();
+    q.query->Delete();
+    EXPECT_TRUE(q.query->IsEmpty());
+    EXPECT_EQ(q.query->RecNo(), 0);
+    EXPECT_TRUE(FileRows().empty());
+    try {
+        q.query->Delete();
+        FAIL() << "deleted from an empty dataset";
+    } catch (const EDatabaseError& error) {
+        EXPECT_EQ(error.Message(), "ZQuery1 : The dataset is empty");
+    }
+}
+
+TEST_F(ZQueryEditingTest, DeleteInEditStateBindsTheStoredKey)
+{
+    CreatePlaylist(path, 3);
+    PlaylistQuery q(path);
+    q.query->Edit();
+    q.Field("PLID").SetAsString("2");  // another row's key, typed but not posted
+    q.query->Delete();
+    EXPECT_EQ(q.query->State(), State::dsBrowse);
+    EXPECT_EQ(FileRows(), (Rows{{"2", "Title 2"}, {"3", "Title 3"}}));
+    EXPECT_EQ(q.Text("PLID"), "2");
+}
+
+TEST_F(ZQueryEditingTest, DeclaredDefaultLandsInTheNewRow)
+{
+    ExecSql(path, "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT DEFAULT 'unknown', "
+                  "ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
+    PlaylistQuery q(path);
+    q.query->Insert();
+    q.Field("ATitel").SetAsString("with default");
+    q.query->Post();
+    EXPECT_EQ(q.Text("APfad"), "unknown");
+    EXPECT_EQ(q.Text("PLID"), "1");
+    EXPECT_EQ(FileRows("SELECT PLID, ATitel, APfad FROM PLIst"), (Rows{{"1", "with default", "unknown"}}));
+}
+
+TEST_F(ZQueryEditingTest, DuplicatePlidInsertFailsAndKeepsTheNewRowForCorrection)
+{
+    CreatePlaylist(path, 3);
+    PlaylistQuery q(path);
+    q.query->Append();
+    q.Field("PLID").SetAsString("2");
+    q.Field("ATitel").SetAsString("duplicate");
+    try {
+        q.query->Next();  // the move tries to post
+        FAIL() << "posted";
+    } catch (const EZSQLException& error) {
+        EXPECT_EQ(error.Message(), std::string("SQL Error: ") + sqlite3_errstr(SQLITE_CONSTRAINT));
+    }
+    EXPECT_EQ(q.query->State(), State::dsInsert);
+    EXPECT_EQ(q.query->RecNo(), 4);
+    EXPECT_EQ(q.Text("PLID"), "2");
+    EXPECT_EQ(q.Text("ATitel"), "duplicate");
+    EXPECT_TRUE(q.query->Modified());
+    EXPECT_EQ(q.query->RowsInMemory(), 4);
+
+    q.Field("PLID").SetAsString("9");
+    q.query->Post();
+    EXPECT_EQ(q.query->State(), State::dsBrowse);
+    EXPECT_EQ(q.query->RecordCount(), 4);
+    EXPECT_EQ(FileRows().back(), (std::vector<Cell>{"9", "duplicate"}));
+}
+
+TEST_F(ZQueryEditingTest, RepeatedPlidWithoutPrimaryKeyFailsWithCountTwoAndChangesNothing)
+{
+    ExecSql(path, std::string(kNoKeySchema) + "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'a'), (1, 'b');");
+    PlaylistQuery q(path);
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("typed");
+    try {
+        q.query->Post();
+        FAIL() << "posted";
+    } catch (const EZSQLException& error) {
+        EXPECT_EQ(error.Message(), RowCountMessage(2));
+    }
+    EXPECT_EQ(q.query->State(), State::dsEdit);
+    EXPECT_EQ(q.Text("ATitel"), "typed");
+    EXPECT_EQ(FileRows(), (Rows{{"1", "a"}, {"1", "b"}}));
+    q.query->Cancel();  // the row store kept the earlier version
+    EXPECT_EQ(q.Text("ATitel"), "a");
+
+    EXPECT_THROW(q.query->Delete(), EZSQLException);
+    EXPECT_EQ(q.query->RecordCount(), 2);
+    EXPECT_EQ(FileRows(), (Rows{{"1", "a"}, {"1", "b"}}));
+}
+
+TEST_F(ZQueryEditingTest, RowDeletedByAnotherConnectionFailsWithCountZero)
+{
+    CreatePlaylist(path, 3);
+    PlaylistQuery q(path);
+    q.query->Next();
+    ExecSql(path, "DELETE FROM PLIst WHERE PLID = 2;");
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("lost?");
+    try {
+        q.query->Post();
+        FAIL() << "posted";
+    } catch (const EZSQLException& error) {
+        EXPECT_EQ(error.Message(), RowCountMessage(0));
+    }
+    EXPECT_EQ(q.query->State(), State::dsEdit);
+    EXPECT_EQ(q.Text("ATitel"), "lost?");
+    q.query->Cancel();
+    try {
+        q.query->Delete();
+        FAIL() << "deleted";
+    } catch (const EZSQLException& error) {
+        EXPECT_EQ(error.Message(), RowCountMessage(0));
+    }
+    EXPECT_EQ(q.query->RecordCount(), 3);
+    EXPECT_EQ(q.Text("PLID"), "2");
+}
+
+TEST_F(ZQueryEditingTest, InvalidPlidTextIsRefusedBeforeTheMove)
+{
+    CreatePlaylist(path, 2);
+    PlaylistQuery q(path);
+    test::RecordingLink editor;
+    editor.SetDataSource(q.source);
+    ASSERT_TRUE(editor.Edit());
+    editor.pendingField = &q.Field("PLID");
+    editor.pendingText = "1-2";
+    EXPECT_THROW(q.query->Next(), EDatabaseError);
+    EXPECT_EQ(q.query->State(), State::dsEdit);
+    EXPECT_EQ(q.query->RecNo(), 1);
+    EXPECT_EQ(q.Text("PLID"), "1");
+    EXPECT_EQ(FileRows()[0], (std::vector<Cell>{"1", "Title 1"}));
+}
+
+TEST_F(ZQueryEditingTest, TextFieldOnAStringColumnFailsWhenTheFirstRowIsAdded)
+{
+    ExecSql(path, "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel VARCHAR(100), APfad TEXT, ARegist TEXT, "
+                  "AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
+    PlaylistQuery q(path);
+    q.query->Append();
+    q.Field("APfad").SetAsString("x");
+    try {
+        q.query->Post();
+        FAIL() << "no error";
+    } catch (const EZSQLException& error) {
+        EXPECT_EQ(error.Message(), "Cannot access blob record in column 2 with type String");
+    }
+    EXPECT_EQ(q.query->State(), State::dsBrowse);
+    EXPECT_EQ(FileRows("SELECT count(*) FROM PLIst")[0][0], Cell("1"));
+}
+
+// Runs body in a child process that sees the folder read-only (a read-only
+// bind mount in a private mount namespace, or else an unprivileged user);
+// returns what body wrote, or "skip: <reason>".
+std::string RunWithReadOnlyFolder(const std::string& folder, const std::function<std::string()>& body)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "skip: no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        std::string result;
+        bool readOnly = unshare(CLONE_NEWNS) == 0 &&
+                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                        mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        if (!readOnly)
+            readOnly = chmod(folder.c_str(), 0755) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+        const int probe = readOnly ? open((folder + "/playlist.db").c_str(), O_RDWR) : 0;
+        if (!readOnly || probe >= 0)
+            result = "skip: the folder could not be made read-only (" + std::string(strerror(errno)) + ")";
+        else
+            result = body();
+        if (write(out[1], result.data(), result.size()) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string result;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return result;
+}
+
+TEST_F(ZQueryEditingTest, ReadOnlyFileFailsTheFirstWriteAndKeepsTheValues)
+{
+    CreatePlaylist(path, 2);
+    const std::string result = RunWithReadOnlyFolder(dir.Path(), [&] {
+        std::string outcome;
+        try {
+            PlaylistQuery q(path);
+            q.query->Edit();
+            q.Field("ATitel").SetAsString("kept");
+            try {
+                q.query->Post();
+                outcome = "posted";
+            } catch (const EZSQLException& error) {
+                outcome = error.Message();
+            }
+            outcome += q.query->State() == State::dsEdit ? "|edit" : "|not edit";
+            outcome += "|" + q.Text("ATitel");
+        } catch (const std::exception& error) {
+            outcome = std::string("unexpected: ") + error.what();
+        }
+        return outcome;
+    });
+    if (result.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << result;
+    EXPECT_EQ(result, std::string("SQL Error: ") + sqlite3_errstr(SQLITE_READONLY) + "|edit|kept");
+    EXPECT_EQ(FileRows()[0], (std::vector<Cell>{"1", "Title 1"}));
+}
+
+} // namespace
+} // namespace pe
