@@ -1,10 +1,13 @@
-// Cost of writing a changed title: 10,000 posts through the program's
-// write-back against a plain C loop that runs the same prepared UPDATE in
-// the same savepoint pattern, on a file in memory-backed storage so that
+// Cost of writing a changed title: 10,000 posts through the dataset
+// (ZQuery1: move to the row, Edit, set the title, Post) and through the
+// write-back alone, against a plain C loop that runs the same prepared UPDATE
+// in the same savepoint pattern, on a file in memory-backed storage so that
 // disk syncs do not drown the difference. The variants run alternately,
-// several rounds each; the medians and their ratio are printed.
+// several rounds each; the medians and their ratio to the loop are printed.
 #include "data/DriverManager.h"
+#include "data/TField.h"
 #include "data/TZConnection.h"
+#include "data/TZQuery.h"
 #include "data/WriteBack.h"
 
 #include <sqlite3.h>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -151,6 +155,68 @@ double WriteBackPosts(const std::string& path, int round)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The query of the main window with its eleven field objects, each post a
+// move to the row, Edit, the new title and Post.
+double DataSetPosts(const std::string& path, int round)
+{
+    auto form = std::make_unique<pe::TComponent>(nullptr);
+    auto* connection = new pe::TZConnection(form.get());
+    connection->SetName("ZConnection1");
+    connection->SetProtocol("sqlite-3");
+    connection->SetDatabase(path);
+    auto* query = new pe::TZQuery(form.get());
+    query->SetName("ZQuery1");
+    query->SetConnection(connection);
+    query->SetSQL({"SELECT * FROM PLIst"});
+    const char* names[] = {"PLID", "ATitel", "APfad", "ARegist", "AOpenv", "Af1",
+                           "Af2",  "Af3",    "Af4",   "Af5",     "Af6"};
+    for (const char* name : names) {
+        pe::TField* field = std::string(name) == "PLID"
+                                ? static_cast<pe::TField*>(new pe::TLargeintField(form.get()))
+                                : static_cast<pe::TField*>(new pe::TMemoField(form.get()));
+        field->SetName(std::string("ZQuery1") + name);
+        field->SetFieldName(name);
+        field->SetDataSet(query);
+    }
+    connection->Connect();
+    query->Open();
+    if (query->RecordCount() != kRows)
+        throw std::runtime_error("dataset: unexpected row count");
+    pe::TField* title = query->FieldByName("ATitel");
+
+    std::vector<std::string> titles;
+    for (int i = 0; i < kPosts; ++i)
+        titles.push_back(TitleOf(round, i));
+
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPosts; ++i) {
+        query->SetRecNo(i % kRows + 1);
+        query->Edit();
+        title->SetAsString(titles[i]);
+        query->Post();
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    form->DestroyComponents();
+    return seconds;
+}
+
+// Every variant must have left the last title of the round in the file.
+void CheckLastTitle(const std::string& path, int round)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ATitel FROM PLIst WHERE PLID=?", -1, &stmt, nullptr);
+    sqlite3_bind_int64(stmt, 1, (kPosts - 1) % kRows + 1);
+    std::string stored;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        stored = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (stored != TitleOf(round, kPosts - 1))
+        throw std::runtime_error("the last title did not reach the file: " + stored);
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -181,13 +247,21 @@ int main()
         std::vector<Variant> variants = {
             {"plain C loop", PlainLoop, {}},
             {"write-back", WriteBackPosts, {}},
+            {"dataset", DataSetPosts, {}},
         };
         // One warm-up round of each, then the measured rounds, alternated.
+        int round = 0;
+        auto run = [&](Variant& v) {
+            double seconds = v.run(path, round);
+            CheckLastTitle(path, round);
+            ++round;
+            return seconds;
+        };
         for (Variant& v : variants)
-            v.run(path, -1);
-        for (int round = 0; round < kRounds; ++round)
+            run(v);
+        for (int r = 0; r < kRounds; ++r)
             for (Variant& v : variants)
-                v.seconds.push_back(v.run(path, round));
+                v.seconds.push_back(run(v));
 
         std::printf("%d posts of a changed title, %d rounds, file in %s\n", kPosts, kRounds, folder.c_str());
         const double loop = Median(variants[0].seconds);
