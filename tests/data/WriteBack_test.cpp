@@ -475,6 +475,24 @@ TEST_F(WriteBackTest, KeyNotAmongTheColumnsMakesEveryColumnAKey)
     EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst ORDER BY PLID"), (Rows{{"Title 1"}, {"Renamed"}}));
 }
 
+TEST_F(WriteBackTest, QuotesInTheTableNameAreEscaped)
+{
+    ExecSql(path, "CREATE TABLE \"it's \"\"mine\"\"\" (id INTEGER PRIMARY KEY, t TEXT);"
+                  "INSERT INTO \"it's \"\"mine\"\"\" VALUES (1, 'a');");
+    OpenConnection(connection, path);
+    test::StatementLog statements(connection);
+    WriteBack write(connection, ColumnsOf(path, "SELECT * FROM \"it's \"\"mine\"\"\""));
+    std::vector<SqlValue> old = {Int(1), Text("a")};
+    std::vector<SqlValue> edited = {Int(1), Text("b")};
+    EXPECT_TRUE(write.Update(old, edited, {false, true}));
+    EXPECT_EQ(statements.Statements(),
+              (std::vector<std::string>{"PRAGMA main.table_info('it''s \"mine\"')",
+                                        "PRAGMA main. table_info('it''s \"mine\"')", "SAVEPOINT writeback",
+                                        "UPDATE main.\"it's \"\"mine\"\"\" SET t=? WHERE id=?",
+                                        "RELEASE writeback"}));
+    EXPECT_EQ(QuerySql(path, "SELECT t FROM \"it's \"\"mine\"\"\""), (Rows{{"b"}}));
+}
+
 // ---------------------------------------------------------------------------
 // INSERT
 
