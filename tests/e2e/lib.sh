@@ -102,3 +102,73 @@ window_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
     /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
 }
+
+# --- The main window's grid and edit box -----------------------------------
+# Places come from the stored window description; cell sizes follow from the
+# grid's font. With the test display's default font (DejaVu Sans 10 at
+# Xvfb's 100 dpi) a grid row is 22 pixels high ("Fj" is 17), the indicator
+# column 13 wide and every column 110 wide ("MX" is 22).
+GRID_LEFT=144
+GRID_TOP=88
+GRID_ROW_H=${GRID_ROW_H:-22}
+GRID_IND_W=${GRID_IND_W:-13}
+GRID_COL_W=${GRID_COL_W:-110}
+EDIT_LEFT=289
+EDIT_TOP=211
+
+# Screen point "x y" of the middle of a grid cell: the row counted from 0 as
+# shown under the titles (the grid scrolled to the top), column 0 is PLID.
+grid_cell_point() {  # window row column
+  local wx wy
+  read -r wx wy _ _ <<<"$(window_geometry "$1")"
+  echo $((wx + GRID_LEFT + GRID_IND_W + $3 * GRID_COL_W + GRID_COL_W / 2)) \
+       $((wy + GRID_TOP + GRID_ROW_H * ($2 + 1) + GRID_ROW_H / 2))
+}
+
+# A left click on a grid cell.
+grid_click() {  # window row column
+  local x y
+  read -r x y <<<"$(grid_cell_point "$@")"
+  xdotool mousemove --sync "$x" "$y" click 1
+  settle
+}
+
+# Mouse-wheel steps over the grid: positive down, negative up.
+grid_wheel() {  # window steps
+  local x y button=5 n=$2
+  read -r x y <<<"$(grid_cell_point "$1" 1 1)"
+  if [ "$n" -lt 0 ]; then button=4; n=$((-n)); fi
+  xdotool mousemove --sync "$x" "$y" click --repeat "$n" --delay 50 "$button"
+  settle
+}
+
+# A left click into the edit box.
+edit_box_click() {  # window
+  local wx wy
+  read -r wx wy _ _ <<<"$(window_geometry "$1")"
+  xdotool mousemove --sync $((wx + EDIT_LEFT + 20)) $((wy + EDIT_TOP + 8)) click 1
+  settle
+}
+
+# Every row of the playlist, one line each, NULL shown as <null>.
+db_dump() {
+  sqlite3 -batch -noheader -separator '|' -nullvalue '<null>' "$E2E_DB" "SELECT * FROM PLIst ORDER BY PLID"
+}
+
+# Starts the display with a window manager and the program on a fresh
+# playlist of n rows; sets MAIN_WID to the main window's id.
+start_on_playlist() {  # rows
+  e2e_display wm
+  make_playlist "$1"
+  start_app
+  MAIN_WID=$(wait_window Form1)
+  settle 1
+}
+
+# Asserts the program is still running (no error box ended it).
+assert_running() {
+  kill -0 "$APP_PID" 2>/dev/null || fail "the program ended"
+  if xdotool search --onlyvisible --name '^playlistedit$' >/dev/null 2>&1; then
+    fail "an error box is shown"
+  fi
+}
