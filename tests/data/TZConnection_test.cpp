@@ -689,6 +689,7 @@ TEST_F(TZConnectionTest, DestructorReportsAFailedCloseWithoutThrowing)
 {
     auto connection = MakeConnection(Playlist());
     connection->Connect();
+    sqlite3* handle = connection->Handle();
     sqlite3_stmt* stray = PrepareBehindTheConnectionsBack(*connection);
     const SqliteApi& api = connection->Api();
     testing::internal::CaptureStderr();
@@ -697,6 +698,7 @@ TEST_F(TZConnectionTest, DestructorReportsAFailedCloseWithoutThrowing)
     EXPECT_NE(reported.find("ZConnection1"), std::string::npos) << reported;
     EXPECT_NE(reported.find("SQL Error: database is locked"), std::string::npos) << reported;
     api.finalize(stray);
+    EXPECT_EQ(api.close(handle), SQLITE_OK);
 }
 
 TEST_F(TZConnectionTest, ClosingFinalizesEveryOpenStatement)
