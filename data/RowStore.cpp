@@ -2,6 +2,10 @@
 
 #include "ValueConvert.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -19,6 +23,12 @@ constexpr std::size_t kRefsOffset = 0;
 constexpr std::size_t kRowNoOffset = 4;
 constexpr std::size_t kWidthOffset = 8;
 constexpr std::size_t kNullsOffset = 9;
+constexpr unsigned char kWidthMask = 0x07;
+constexpr unsigned char kArenaFlag = 0x80;  // the block lives in a RowArena
+
+constexpr std::size_t kFirstChunk = 64 * 1024;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kLargestChunk = 8 * 1024 * 1024;
 
 std::uint32_t Load32(const unsigned char* p) noexcept
 {
@@ -145,9 +155,10 @@ void RowRef::Release() noexcept
     if (!block_)
         return;
     const std::uint32_t refs = Load32(block_ + kRefsOffset) - 1;
-    if (refs == 0)
-        std::free(block_);
-    else
+    if (refs == 0) {
+        if (!(block_[kWidthOffset] & kArenaFlag))
+            std::free(block_);
+    } else
         Store32(block_ + kRefsOffset, refs);
     block_ = nullptr;
 }
@@ -170,7 +181,7 @@ CellView RowRef::Cell(const RowLayout& layout, int column) const noexcept
     const auto c = static_cast<std::size_t>(column);
     if (block_[kNullsOffset + c / 8] & (1u << (c % 8)))
         return cell;
-    const unsigned width = block_[kWidthOffset];
+    const unsigned width = block_[kWidthOffset] & kWidthMask;
     const unsigned char* bounds = block_ + kNullsOffset + static_cast<std::size_t>(layout.NullBytes());
     const unsigned char* data = bounds + width * static_cast<std::size_t>(layout.ColumnCount());
     const std::size_t begin = c == 0 ? 0 : LoadBound(bounds + width * (c - 1), width);
@@ -196,7 +207,7 @@ std::size_t RowRef::BlockSize(const RowLayout& layout) const noexcept
 {
     if (!block_ || layout.ColumnCount() == 0)
         return block_ ? kNullsOffset : 0;
-    const unsigned width = block_[kWidthOffset];
+    const unsigned width = block_[kWidthOffset] & kWidthMask;
     const unsigned char* bounds = block_ + kNullsOffset + static_cast<std::size_t>(layout.NullBytes());
     const std::size_t count = static_cast<std::size_t>(layout.ColumnCount());
     return kNullsOffset + static_cast<std::size_t>(layout.NullBytes()) + width * count +
@@ -253,7 +264,7 @@ void RowBuilder::SetCell(int column, const CellView& value) noexcept
     }
 }
 
-RowRef RowBuilder::Build(std::uint32_t rowNo) const
+RowRef RowBuilder::Build(std::uint32_t rowNo, RowArena* arena) const
 {
     const std::size_t count = slots_.size();
     std::size_t dataSize = 0;
@@ -275,12 +286,15 @@ RowRef RowBuilder::Build(std::uint32_t rowNo) const
     const unsigned width = dataSize <= 0xFF ? 1 : dataSize <= 0xFFFF ? 2 : 4;
     const std::size_t nullBytes = static_cast<std::size_t>(layout_.NullBytes());
     const std::size_t header = kNullsOffset + nullBytes + width * count;
-    auto* block = static_cast<unsigned char*>(std::malloc(header + dataSize + (header + dataSize == 0)));
+    unsigned char* block = arena ? arena->Allocate(header + dataSize) : nullptr;
+    const bool inArena = block != nullptr;
+    if (!block)
+        block = static_cast<unsigned char*>(std::malloc(header + dataSize));
     if (!block)
         throw std::bad_alloc();
     Store32(block + kRefsOffset, 1);
     Store32(block + kRowNoOffset, rowNo);
-    block[kWidthOffset] = static_cast<unsigned char>(width);
+    block[kWidthOffset] = static_cast<unsigned char>(width | (inArena ? kArenaFlag : 0));
     std::memset(block + kNullsOffset, 0, nullBytes);
     unsigned char* bounds = block + kNullsOffset + nullBytes;
     unsigned char* data = bounds + width * count;
@@ -375,9 +389,82 @@ std::string TextOfCell(const CellView& value)
     return std::string();
 }
 
+RowArena::~RowArena()
+{
+    Release();
+}
+
+unsigned char* RowArena::Allocate(std::size_t size)
+{
+    size = (size + 7) & ~std::size_t{7};
+    if (static_cast<std::size_t>(end_ - next_) < size) {
+        if (nextChunk_ == 0)
+            nextChunk_ = kFirstChunk;
+        // A block that would take a large part of a chunk is better alone.
+        if (size > nextChunk_ / 8 && size > kLargestChunk / 8)
+            return nullptr;
+        Chunk chunk;
+        chunk.length = nextChunk_;
+        while (chunk.length < size)
+            chunk.length *= 2;
+        if (chunk.length >= kHugePage) {
+            // A chunk on huge-page bounds, so that the kernel can back it
+            // with huge pages: far fewer page faults for a large table.
+            const std::size_t mapping = chunk.length + kHugePage;
+            void* memory = mmap(nullptr, mapping, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory != MAP_FAILED) {
+                const auto base = reinterpret_cast<std::uintptr_t>(memory);
+                const std::uintptr_t aligned = (base + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+                if (aligned > base)
+                    munmap(memory, aligned - base);
+                const std::uintptr_t tail = aligned + chunk.length;
+                if (base + mapping > tail)
+                    munmap(reinterpret_cast<void*>(tail), base + mapping - tail);
+                chunk.memory = reinterpret_cast<void*>(aligned);
+                chunk.mapped = true;
+#ifdef MADV_HUGEPAGE
+                madvise(chunk.memory, chunk.length, MADV_HUGEPAGE);
+#endif
+            }
+        }
+        if (!chunk.memory)
+            chunk.memory = std::malloc(chunk.length);
+        if (!chunk.memory)
+            throw std::bad_alloc();
+        chunks_.push_back(chunk);
+        next_ = static_cast<unsigned char*>(chunk.memory);
+        end_ = next_ + chunk.length;
+        nextChunk_ = std::min(std::max(nextChunk_, chunk.length) * 2, kLargestChunk);
+    }
+    unsigned char* block = next_;
+    next_ += size;
+    return block;
+}
+
+void RowArena::Release() noexcept
+{
+    for (const Chunk& chunk : chunks_) {
+        if (chunk.mapped)
+            munmap(chunk.memory, chunk.length);
+        else
+            std::free(chunk.memory);
+    }
+    chunks_.clear();
+    next_ = end_ = nullptr;
+    nextChunk_ = 0;
+}
+
+std::size_t RowArena::ChunkBytes() const noexcept
+{
+    std::size_t total = 0;
+    for (const Chunk& chunk : chunks_)
+        total += chunk.length;
+    return total;
+}
+
 void RowStore::Reset(RowLayout layout)
 {
-    rows_.clear();
+    Clear();
     layout_ = std::move(layout);
     lastRowNo_ = 0;
 }
@@ -386,6 +473,7 @@ void RowStore::Clear() noexcept
 {
     rows_.clear();
     rows_.shrink_to_fit();
+    arena_.Release();  // no reference to a row is left
 }
 
 void RowStore::InsertAt(int index, RowRef row)

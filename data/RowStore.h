@@ -88,6 +88,33 @@ private:
     unsigned char* block_ = nullptr;
 };
 
+// Memory for the blocks of the rows read from the engine: large chunks handed
+// out in order and given back all together when the store is cleared, so that
+// reading a large table costs neither a heap allocation per row nor a page
+// fault per few rows. A block from here is never freed on its own.
+class RowArena {
+public:
+    RowArena() = default;
+    ~RowArena();
+    RowArena(const RowArena&) = delete;
+    RowArena& operator=(const RowArena&) = delete;
+    // Null when the size is better served by the heap.
+    unsigned char* Allocate(std::size_t size);
+    void Release() noexcept;
+    std::size_t ChunkBytes() const noexcept;
+
+private:
+    struct Chunk {
+        void* memory = nullptr;
+        std::size_t length = 0;
+        bool mapped = false;
+    };
+    std::vector<Chunk> chunks_;
+    unsigned char* next_ = nullptr;
+    unsigned char* end_ = nullptr;
+    std::size_t nextChunk_ = 0;
+};
+
 // Gathers one row's values and makes its block with a single allocation.
 // Bytes handed to SetBytes are only referenced until Build copies them.
 class RowBuilder {
@@ -99,7 +126,8 @@ public:
     void SetBytes(int column, const char* data, std::size_t size) noexcept;
     // Stores a value that is already in the column's form (ConvertToForm).
     void SetCell(int column, const CellView& value) noexcept;
-    RowRef Build(std::uint32_t rowNo) const;
+    // The block comes from the arena when one is given and has room.
+    RowRef Build(std::uint32_t rowNo, RowArena* arena = nullptr) const;
 
 private:
     struct Slot {
@@ -138,8 +166,11 @@ public:
     void Erase(int index);
     int Find(std::uint32_t rowNo) const noexcept;  // -1 when absent
     std::uint32_t NextRowNo() noexcept { return ++lastRowNo_; }
+    // For the rows read from the engine; released with the rows.
+    RowArena& Arena() noexcept { return arena_; }
 
 private:
+    RowArena arena_;  // declared before the rows: destroyed after them
     RowLayout layout_;
     std::deque<RowRef> rows_;  // chunked: growing never copies the whole index
     std::uint32_t lastRowNo_ = 0;

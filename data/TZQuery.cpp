@@ -438,12 +438,8 @@ void TZQuery::StoreEngineRow(sqlite3_stmt* stmt)
                 value = TruncateToInt64(api.column_double(stmt, c));
             } else if (storageClass == SQLITE_TEXT) {
                 const auto* text = reinterpret_cast<const char*>(api.column_text(stmt, c));
-                std::size_t size = static_cast<std::size_t>(api.column_bytes(stmt, c));
-                if (text) {
-                    if (const void* zero = std::memchr(text, 0, size))
-                        size = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
-                    value = IntegerFromText(std::string_view(text, size));
-                }
+                if (text)
+                    value = IntegerFromText(std::string_view(text, std::strlen(text)));
             }
             if (layout.Kind(c) == ColumnKind::Boolean)
                 value = value != 0 ? 1 : 0;
@@ -468,19 +464,15 @@ void TZQuery::StoreEngineRow(sqlite3_stmt* stmt)
                 const int size = api.column_bytes(stmt, c);
                 builder.SetBytes(c, static_cast<const char*>(data), data ? static_cast<std::size_t>(size) : 0);
             } else {
-                // The engine's text, up to its first zero byte.
+                // The engine's text, up to its first zero byte: the engine
+                // ends every text with one, so its length is that of a C string.
                 const auto* text = reinterpret_cast<const char*>(api.column_text(stmt, c));
-                std::size_t size = text ? static_cast<std::size_t>(api.column_bytes(stmt, c)) : 0;
-                if (size) {
-                    if (const void* zero = std::memchr(text, 0, size))
-                        size = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
-                }
-                builder.SetBytes(c, text, size);
+                builder.SetBytes(c, text, text ? std::strlen(text) : 0);
             }
             break;
         }
     }
-    Store().Append(builder.Build(Store().NextRowNo()));
+    Store().Append(builder.Build(Store().NextRowNo(), &Store().Arena()));
 }
 
 void TZQuery::CheckRecordWindowRow()

@@ -76,6 +76,41 @@ TEST(RowStoreTest, CopiesShareTheBlockAndItsBytes)
     EXPECT_EQ(moved.Cell(layout, 1).bytes, "shared");
 }
 
+TEST(RowStoreTest, RowsInTheArenaReadBackAndLargeRowsGoToTheHeap)
+{
+    RowStore store;
+    store.Reset(PlaylistLayout());
+    RowBuilder builder(store.Layout());
+    builder.SetInteger(0, 1);
+    builder.SetNull(2);
+    builder.SetNull(3);
+    builder.SetNull(4);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string title = "Title " + std::to_string(i);
+        builder.SetBytes(1, title.data(), title.size());
+        store.Append(builder.Build(store.NextRowNo(), &store.Arena()));
+    }
+    const std::size_t chunks = store.Arena().ChunkBytes();
+    EXPECT_GT(chunks, 0u);
+    EXPECT_LT(chunks, 20000u * 64);  // no allocation per row, little waste
+
+    const std::string large(3 * 1024 * 1024, 'x');  // more than a chunk should carry
+    builder.SetBytes(1, large.data(), large.size());
+    store.Append(builder.Build(store.NextRowNo(), &store.Arena()));
+    EXPECT_EQ(store.Arena().ChunkBytes(), chunks);
+
+    EXPECT_EQ(store.Row(12345).Cell(store.Layout(), 1).bytes, "Title 12345");
+    EXPECT_EQ(store.Row(20000).Cell(store.Layout(), 1).bytes.size(), large.size());
+    {
+        RowRef kept = store.Row(7);  // a record buffer's reference
+        store.Erase(7);
+        EXPECT_EQ(kept.Cell(store.Layout(), 1).bytes, "Title 7");
+    }
+    store.Clear();
+    EXPECT_EQ(store.Size(), 0);
+    EXPECT_EQ(store.Arena().ChunkBytes(), 0u);
+}
+
 TEST(RowStoreTest, ValuesAreConvertedIntoTheFormOfTheColumn)
 {
     CellView text;

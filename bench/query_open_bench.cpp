@@ -1,0 +1,357 @@
+// Cost of opening the playlist on a large table: ZQuery1 opened and every row
+// read through RecordCount (what the grid asks for when it sizes its scroll
+// bar), next to the floor, a plain C loop over the same SELECT on the same file
+// that steps every row and reads every value without keeping it. Also the
+// memory the rows take (peak of a fresh process for each, the floor with the
+// same page cache) against the payload of the table, and the time to walk
+// all rows with Next once they are in memory.
+//
+// Usage: query_open_bench [database-file] [rounds]
+// The file is created with 1,000,000 rows when it does not exist.
+#include "data/DriverManager.h"
+#include "data/TField.h"
+#include "data/TZConnection.h"
+#include "data/TZQuery.h"
+
+#include <sqlite3.h>
+
+#include <time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 1000000;
+const char* const kDefaultPath = "/tmp/playlistedit_query_open_bench.db";
+const char* const kFieldNames[] = {"PLID", "ATitel", "APfad", "ARegist", "AOpenv", "Af1",
+                                   "Af2",  "Af3",    "Af4",   "Af5",     "Af6"};
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of this process, system time (page faults) included: less
+// disturbed than the wall clock by other work on the machine.
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void Exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error(message);
+    }
+}
+
+// A text of 40 to 70 bytes that differs from row to row.
+std::string Text(const char* prefix, std::uint64_t seed)
+{
+    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B14915ull;
+    const std::size_t length = 40 + static_cast<std::size_t>(x % 31);
+    std::string text = prefix;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    while (text.size() < length) {
+        x ^= x >> 12;
+        x ^= x << 25;
+        x ^= x >> 27;
+        text += kLetters[(x * 0x2545F4914F6CDD1Dull >> 33) % (sizeof kLetters - 1)];
+    }
+    return text;
+}
+
+// Titles and paths of 40 to 70 bytes, a short registration text in most rows,
+// an empty text in every seventh AOpenv, some NULL titles, a few Af columns
+// filled and the rest NULL.
+void CreateTable(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot create " + path);
+    Exec(db, "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, "
+             "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT)");
+    Exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO PLIst VALUES (?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    for (int i = 1; i <= kRows; ++i) {
+        sqlite3_reset(insert);
+        sqlite3_clear_bindings(insert);
+        sqlite3_bind_int64(insert, 1, i);
+        const std::string title = Text("Title ", static_cast<std::uint64_t>(i));
+        const std::string folder = Text("/music/", static_cast<std::uint64_t>(i) * 7 + 3);
+        if (i % 50 != 0)
+            sqlite3_bind_text(insert, 2, title.data(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, folder.data(), static_cast<int>(folder.size()), SQLITE_TRANSIENT);
+        const std::string regist = "R" + std::to_string(i % 1000);
+        if (i % 3 != 0)
+            sqlite3_bind_text(insert, 4, regist.data(), static_cast<int>(regist.size()), SQLITE_TRANSIENT);
+        if (i % 7 == 0)
+            sqlite3_bind_text(insert, 5, "", 0, SQLITE_STATIC);
+        if (i % 10 == 0)
+            sqlite3_bind_text(insert, 6, "genre", 5, SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+struct Payload {
+    long long rows = 0;
+    long long bytes = 0;  // text bytes + 8 per integer
+};
+
+Payload MeasurePayload(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    std::string sql = "SELECT count(*), sum(CASE WHEN PLID IS NULL THEN 0 ELSE 8 END)";
+    for (int c = 1; c < 11; ++c)
+        sql += std::string(" + coalesce(sum(length(CAST(") + kFieldNames[c] + " AS BLOB))), 0)";
+    sql += " FROM PLIst";
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    Payload payload;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        payload.rows = sqlite3_column_int64(stmt, 0);
+        payload.bytes = sqlite3_column_int64(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return payload;
+}
+
+// The floor: every row stepped, every value read, nothing kept. Returns a
+// checksum so that nothing is left out.
+std::uint64_t ReadWithPlainLoop(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open " + path);
+    Exec(db, "PRAGMA cache_size = 10000");
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM PLIst", -1, &stmt, nullptr);
+    std::uint64_t sum = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        sum += static_cast<std::uint64_t>(sqlite3_column_int64(stmt, 0));
+        for (int c = 1; c < columns; ++c) {
+            const unsigned char* text = sqlite3_column_text(stmt, c);
+            const int size = sqlite3_column_bytes(stmt, c);
+            if (text && size > 0)
+                sum += text[size - 1];
+            sum += static_cast<std::uint64_t>(size);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return sum;
+}
+
+// ZQuery1 as the window builds it: connection, query, eleven field objects.
+struct Program {
+    std::unique_ptr<pe::TComponent> form = std::make_unique<pe::TComponent>(nullptr);
+    pe::TZConnection* connection = nullptr;
+    pe::TZQuery* query = nullptr;
+
+    explicit Program(const std::string& path)
+    {
+        pe::RegisterDatabaseDrivers();
+        connection = new pe::TZConnection(form.get());
+        connection->SetName("ZConnection1");
+        connection->SetProtocol("sqlite-3");
+        connection->SetDatabase(path);
+        connection->Properties() = {"AutoEncodeStrings="};
+        query = new pe::TZQuery(form.get());
+        query->SetName("ZQuery1");
+        query->SetConnection(connection);
+        query->SetSQL({"SELECT * FROM PLIst"});
+        for (const char* name : kFieldNames) {
+            pe::TField* field = std::strcmp(name, "PLID") == 0 ? static_cast<pe::TField*>(new pe::TLargeintField(form.get()))
+                                                               : static_cast<pe::TField*>(new pe::TMemoField(form.get()));
+            field->SetName(std::string("ZQuery1") + name);
+            field->SetFieldName(name);
+            field->SetDataSet(query);
+        }
+        connection->Connect();
+    }
+};
+
+int CountEngineEvent(unsigned, void* context, void*, void*)
+{
+    ++*static_cast<long long*>(context);
+    return 0;
+}
+
+// The peak resident size of this process image in kilobytes (VmHWM: counted
+// from the exec, unlike the rusage figure, which keeps the forking parent's).
+long PeakKb()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kb = std::atol(line + 6);
+    }
+    std::fclose(status);
+    return kb;
+}
+
+// Runs this program again in a fresh process for one memory measurement and
+// returns the peak resident size of that process in kilobytes.
+long PeakOfChild(const char* self, const char* mode, const std::string& path)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        throw std::runtime_error("no pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[1]);
+        execl(self, self, mode, path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[64];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
+        throw std::runtime_error(std::string("the measuring process failed: ") + mode);
+    return std::atol(text.c_str());
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int Child(const std::string& mode, const std::string& path)
+{
+    // The results only have to be used so that nothing is left out.
+    long long used = 0;
+    if (mode == "--child-floor") {
+        used = static_cast<long long>(ReadWithPlainLoop(path) % 2);
+    } else if (mode == "--child-baseline") {
+        Program program(path);  // everything but the query's rows
+    } else {
+        Program program(path);
+        program.query->Open();
+        used = program.query->RecordCount() % 2;
+    }
+    std::printf("%ld\n", PeakKb() + static_cast<long>(used * 0));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        if (argc >= 3 && std::strncmp(argv[1], "--child-", 8) == 0)
+            return Child(argv[1], argv[2]);
+
+        const std::string path = argc > 1 ? argv[1] : kDefaultPath;
+        const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+        if (!std::filesystem::exists(path)) {
+            std::printf("creating %s with %d rows ...\n", path.c_str(), kRows);
+            const auto start = Clock::now();
+            CreateTable(path);
+            std::printf("created in %.1f s\n", SecondsSince(start));
+        }
+        const Payload payload = MeasurePayload(path);
+        std::printf("table: %lld rows, payload %.1f MB (text bytes + 8 per integer)\n\n", payload.rows,
+                    static_cast<double>(payload.bytes) / 1e6);
+
+        // Time, the two alternated after a warm-up of the file cache.
+        ReadWithPlainLoop(path);
+        std::vector<double> floorTimes, openTimes, walkTimes, floorCpu, openCpu;
+        long long walkEvents = 0;
+        int counted = 0;
+        for (int round = 0; round < rounds; ++round) {
+            auto start = Clock::now();
+            double cpu = CpuSeconds();
+            ReadWithPlainLoop(path);
+            floorCpu.push_back(CpuSeconds() - cpu);
+            floorTimes.push_back(SecondsSince(start));
+
+            Program program(path);
+            start = Clock::now();
+            cpu = CpuSeconds();
+            program.query->Open();
+            counted = program.query->RecordCount();
+            openCpu.push_back(CpuSeconds() - cpu);
+            openTimes.push_back(SecondsSince(start));
+
+            long long events = 0;
+            sqlite3_trace_v2(program.connection->Handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, CountEngineEvent,
+                             &events);
+            start = Clock::now();
+            program.query->First();
+            while (!program.query->Eof())
+                program.query->Next();
+            walkTimes.push_back(SecondsSince(start));
+            sqlite3_trace_v2(program.connection->Handle(), 0, nullptr, nullptr);
+            walkEvents += events;
+        }
+        const double floorTime = Median(floorTimes);
+        const double openTime = Median(openTimes);
+        std::printf("%-46s %10s %10s %10s %10s\n", "time (median of rounds)", "wall s", "ratio", "cpu s",
+                    "ratio");
+        std::printf("%-46s %10.3f %10s %10.3f %10s\n", "floor: plain loop, step + read every value", floorTime,
+                    "1.00", Median(floorCpu), "1.00");
+        std::printf("%-46s %10.3f %10.2f %10.3f %10.2f   (target <= 1.25)\n", "ZQuery1: Open + RecordCount",
+                    openTime, openTime / floorTime, Median(openCpu), Median(openCpu) / Median(floorCpu));
+        std::printf("%-46s %10.3f %10s %10s %10s   (%d rows, %lld engine calls)\n",
+                    "walk all rows with Next, in memory", Median(walkTimes), "", "", "", counted, walkEvents);
+
+        // Memory: peak of a fresh process each.
+        const long floorKb = PeakOfChild(argv[0], "--child-floor", path);
+        const long baseKb = PeakOfChild(argv[0], "--child-baseline", path);
+        const long queryKb = PeakOfChild(argv[0], "--child-query", path);
+        const double rows = static_cast<double>(payload.rows);
+        const double limit = 1.3 * static_cast<double>(payload.bytes) + 32.0 * rows;
+        const double delta = static_cast<double>(queryKb - floorKb) * 1024.0;
+        std::printf("\n%-46s %10s\n", "memory (peak resident size)", "MB");
+        std::printf("%-46s %10.1f\n", "floor: plain loop", static_cast<double>(floorKb) / 1024.0);
+        std::printf("%-46s %10.1f\n", "program components, query closed", static_cast<double>(baseKb) / 1024.0);
+        std::printf("%-46s %10.1f\n", "ZQuery1 with every row read", static_cast<double>(queryKb) / 1024.0);
+        std::printf("%-46s %10.1f   (%.1f bytes per row)\n", "difference to the floor", delta / 1e6, delta / rows);
+        std::printf("%-46s %10.1f   (1.3 x payload + 32 bytes per row)\n", "target", limit / 1e6);
+        std::printf("%-46s %10.2f\n", "difference / payload", delta / static_cast<double>(payload.bytes));
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "query_open_bench: %s\n", error.what());
+        return 1;
+    }
+}
