@@ -2,7 +2,9 @@
 
 #include "DebugLog.h"
 #include "ErrorReport.h"
+#include "data/DriverManager.h"
 #include "data/Exceptions.h"
+#include "data/SqliteLibrary.h"
 #include "ui/ErrorSink.h"
 #include "ui/MessageBox.h"
 #include "ui/TForm.h"
@@ -187,6 +189,7 @@ void ComponentsStartUp(int& argc, char**& argv)
     if (std::filesystem::is_regular_file(rc, error))
         gtk_rc_parse(rc.c_str());
 
+    RegisterDatabaseDrivers();
     RegisterFormClasses();
 }
 
@@ -199,6 +202,7 @@ int ProcessEnd(int status) noexcept
         std::printf("%s\n", ExceptionAtText(info.address, info.className, &info.message).c_str());
     }
     Application = nullptr;
+    SqliteLibrary::UnloadProcessLibrary();
     std::fflush(stdout);
     return status;
 }

@@ -65,14 +65,21 @@ void TComponent::DestroyComponents() noexcept
         delete components_.back();
 }
 
-void TComponent::SetProperty(const std::string& name, const PropValue&, LoadContext&)
+void TComponent::SetProperty(const std::string& name, const PropValue& value, LoadContext&)
 {
+    // Design-time positions of non-visual components: no effect at run time.
+    if ((name == "left" || name == "top") && value.kind == PropValue::Kind::Integer)
+        return;
     throw EReadError("Error reading " + (name_.empty() ? std::string(ClassName()) : name_) + "." + name +
                      ": Unknown property: \"" + name + "\"");
 }
 
 void TComponent::SetParentComponent(TComponent* parent)
 {
+    // A non-visual component read inside its owner (the window) just sits
+    // there.
+    if (parent && parent == owner_)
+        return;
     throw EReadError("Component " + name_ + " of class " + ClassName() + " cannot be placed inside " +
                      (parent ? parent->Name() : std::string("nothing")));
 }

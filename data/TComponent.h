@@ -60,7 +60,8 @@ public:
     // EReadError.
     virtual void SetProperty(const std::string& name, const PropValue& value, LoadContext& context);
     // Called when the component is read as the child of another one (the
-    // field objects inside their query). The default rejects it.
+    // field objects inside their query). The default accepts the owner
+    // itself and rejects anything else.
     virtual void SetParentComponent(TComponent* parent);
     // The end-of-loading call. Clears the loading flag; overrides call it
     // first, then do their deferred work (open the connection, the query).
