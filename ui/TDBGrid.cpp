@@ -417,11 +417,17 @@ void TDBGrid::PlaceEditor()
     if (column < 0 || column >= layout.ColumnCount())
         return;
     GridRect cell = layout.CellRect(column, slot);
-    // Inside the cell's grid lines.
-    cell.width = std::max(1, cell.width - 1);
-    cell.height = std::max(1, cell.height - 1);
-    gtk_widget_set_size_request(editor_, cell.width, cell.height);
-    gtk_fixed_move(GTK_FIXED(canvas_), editor_, cell.x, cell.y);
+    // Inside the cell's grid lines, and never outside the data area: a cell
+    // scrolled partly out of view keeps only its visible part.
+    int left = std::max(cell.x, layout.FixedWidth());
+    int right = std::min(cell.x + cell.width - 1, layout.ClientWidth());
+    if (right - left < 1) {
+        left = layout.FixedWidth();
+        right = left + 1;
+    }
+    const int height = std::max(1, cell.height - 1);
+    gtk_widget_set_size_request(editor_, right - left, height);
+    gtk_fixed_move(GTK_FIXED(canvas_), editor_, left, cell.y);
     gtk_entry_set_alignment(GTK_ENTRY(editor_),
                             controller_.ColumnAlignment(column) == GridAlignment::Right ? 1.0f : 0.0f);
 }

@@ -227,6 +227,29 @@ TEST_F(DBGridTest, CellEditorIsAnEntryOverTheCurrentCell)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(DBGridTest, CellEditorStaysInsideTheDataAreaWhenScrolledSideways)
+{
+    Build(3);
+    Key(GDK_Right);
+    Key(GDK_F2);
+    ASSERT_TRUE(gtk_widget_get_visible(grid->EditorWidget()));
+    gtk_adjustment_set_value(gtk_range_get_adjustment(GTK_RANGE(grid->HorizontalScrollBar())), 60);
+    Pump();
+    GtkAllocation editorAt, areaAt;
+    gtk_widget_get_allocation(grid->EditorWidget(), &editorAt);
+    gtk_widget_get_allocation(grid->DrawingArea(), &areaAt);
+    const GridLayout& layout = Grid().Layout();
+    ASSERT_EQ(layout.LeftOffset(), 60);
+    EXPECT_EQ(editorAt.x - areaAt.x, layout.ColumnLeft(1));
+    gtk_adjustment_set_value(gtk_range_get_adjustment(GTK_RANGE(grid->HorizontalScrollBar())),
+                             layout.ColumnWidth(0) + 30);
+    Pump();
+    gtk_widget_get_allocation(grid->EditorWidget(), &editorAt);
+    EXPECT_EQ(editorAt.x - areaAt.x, layout.FixedWidth()) << "cut at the indicator column";
+    EXPECT_EQ(editorAt.width, layout.ColumnWidth(1) - 30 - 1);
+    EXPECT_TRUE(gtk_widget_has_focus(grid->EditorWidget()));
+}
+
 TEST_F(DBGridTest, MemoEditorDropsTypingButTakesBackspace)
 {
     Build(3);
