@@ -116,6 +116,14 @@ GRID_COL_W=${GRID_COL_W:-110}
 EDIT_LEFT=289
 EDIT_TOP=211
 
+# Moves the pointer and waits until it is there. (xdotool's own --sync waits
+# for a movement, which never comes when the pointer is already in place.)
+pointer_to() {  # x y
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell)"
+  if [ "$X" != "$1" ] || [ "$Y" != "$2" ]; then xdotool mousemove --sync "$1" "$2"; fi
+}
+
 # Screen point "x y" of the middle of a grid cell: the row counted from 0 as
 # shown under the titles (the grid scrolled to the top), column 0 is PLID.
 grid_cell_point() {  # window row column
@@ -129,7 +137,8 @@ grid_cell_point() {  # window row column
 grid_click() {  # window row column
   local x y
   read -r x y <<<"$(grid_cell_point "$@")"
-  xdotool mousemove --sync "$x" "$y" click 1
+  pointer_to "$x" "$y"
+  xdotool click 1
   settle
 }
 
@@ -138,7 +147,8 @@ grid_wheel() {  # window steps
   local x y button=5 n=$2
   read -r x y <<<"$(grid_cell_point "$1" 1 1)"
   if [ "$n" -lt 0 ]; then button=4; n=$((-n)); fi
-  xdotool mousemove --sync "$x" "$y" click --repeat "$n" --delay 50 "$button"
+  pointer_to "$x" "$y"
+  xdotool click --repeat "$n" --delay 50 "$button"
   settle
 }
 
@@ -146,7 +156,8 @@ grid_wheel() {  # window steps
 edit_box_click() {  # window
   local wx wy
   read -r wx wy _ _ <<<"$(window_geometry "$1")"
-  xdotool mousemove --sync $((wx + EDIT_LEFT + 20)) $((wy + EDIT_TOP + 8)) click 1
+  pointer_to $((wx + EDIT_LEFT + 20)) $((wy + EDIT_TOP + 8))
+  xdotool click 1
   settle
 }
 
