@@ -460,11 +460,15 @@ void GridController::MoveToRow(int row)
     TDataSet* ds = link_.DataSet();
     if (!DataSetOpen())
         return;
-    if (UntouchedNewRow()) {
-        // The untouched new row goes first; rows below it move up by one.
+    if (ds->State() == TDataSetState::dsInsert) {
+        // The new row is settled first, with the values pending in every
+        // control (the edit box may hold typed text): posted when touched,
+        // else removed, and then the rows below it move up by one.
         const int newRow = CurrentRow();
-        ds->Cancel();
-        if (row > newRow)
+        const int rowsBefore = RowsShown();
+        WriteEditorText();
+        ds->CheckBrowseMode();
+        if (RowsShown() < rowsBefore && row > newRow)
             --row;
     }
     const int current = CurrentRow();

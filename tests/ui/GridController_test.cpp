@@ -247,6 +247,12 @@ public:
                 // What the edit box does when the focus leaves it after typing.
                 data->source->Edit();
                 data->Field("ATitel").SetText(step.substr(6));
+            } else if (step.rfind("boxtyped:", 0) == 0) {
+                // Text typed in the edit box and not yet handed over.
+                data->source->Edit();
+                box.SetDataSource(data->source);
+                box.pendingField = &data->Field("ATitel");
+                box.pendingText = step.substr(9);
             } else if (step == "answer:cancel") {
                 view.answerOk = false;
             } else if (step == "leave") {
@@ -286,6 +292,7 @@ public:
     std::unique_ptr<PlaylistQuery> data;
     GridController grid;
     FakeView view{grid};
+    test::RecordingLink box;  // stands in for the edit box
     std::vector<std::string> errors;
 };
 
@@ -456,6 +463,8 @@ const GridCase kMouseCases[] = {
      "8,Title 1,/music/1.mp3,null;2,Title 2,/music/2.mp3,null;3,Title 3,/music/3.mp3,null", ""},
     {"FailedPostOnClickKeepsTheRow", 3, {"Enter", "BS", "3", "click:1,2"}, S::dsEdit, 0, 0, true, kThreeRows,
      "PLID=3;editor=3;errors=1"},
+    {"ScrollBarPostsANewRowWithTextPendingInTheEditBox", 3, {"C-End", "Down", "boxtyped:Typed", "vscroll:0"},
+     S::dsBrowse, 0, 0, false, kAnyFile, "file:ATitel@4=Typed"},
     {"ScrollBarMovesTheCursor", 20, {"vscroll:9"}, S::dsBrowse, 9, 0, false, kAnyFile, ""},
     {"LeavingTheGridCancelsAnUntouchedNewRow", 3, {"C-End", "Down", "leave"}, S::dsBrowse, 2, 0, false,
      kThreeRows, ""},
