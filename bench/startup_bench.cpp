@@ -1,0 +1,492 @@
+// Start-up of the real program on a 1,000,000-row playlist: the time from
+// starting playlistedit until its window is mapped, painted and the process
+// is idle, next to the sum of two floors measured in the same run:
+//   1. the plain C read loop (open, "SELECT * FROM PLIst", step every row,
+//      read every value without keeping it), timed in a fresh process;
+//   2. a bare GTK 2 program that shows one empty window (bare_gtk_window),
+//      measured exactly like the program.
+// "Idle": after the window is mapped, the processor time of all the
+// process's threads (its CPU-time clock, to the nanosecond) is
+// sampled every few milliseconds; the process counts as idle once no sample
+// has shown more than a trace of work (kBusyNs, far below one paint but above
+// a cursor blink) for kSettle. The time of the last busy sample is the
+// start-up time: the settle wait itself is not counted. Peak memory is the
+// process's VmHWM read while it is idle, and the rusage maximum after it ended
+// (that one includes the shutdown). Each process is then closed through the
+// window manager's delete message, as a user closing the window would.
+//
+// The program opens the database configured at build time; this benchmark is
+// built in the same build and reads that same path. Start it on a display
+// nobody else uses (bench/startup_bench.sh builds everything and starts a
+// private virtual X server).
+//
+// Usage: startup_bench [--create] [rounds]
+//   --create   create the configured file with 1,000,000 rows when it is missing
+#include "bench_playlist.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef STARTUP_BENCH_PROGRAM
+#error "STARTUP_BENCH_PROGRAM (path of playlistedit) is set by the build"
+#endif
+#ifndef STARTUP_BENCH_BARE_WINDOW
+#error "STARTUP_BENCH_BARE_WINDOW (path of bare_gtk_window) is set by the build"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kSettle = 200ms;          // no work for this long: idle
+constexpr auto kSample = 2ms;            // processor time sampled this often
+constexpr std::int64_t kBusyNs = 300000; // more than 0.3 ms in one sample: still working
+constexpr auto kMapTimeout = 180s;
+constexpr auto kExitTimeout = 60s;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Processor time of the whole process (every thread, to the nanosecond, the
+// running slice included), or -1 once the process is gone.
+std::int64_t ProcessCpuNs(pid_t pid)
+{
+    clockid_t clock;
+    timespec now{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0)
+        return -1;
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Processor time of this process, system time (page faults) included.
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A "Vm...:" line of /proc/<pid>/status in kilobytes, -1 when absent.
+long StatusKb(pid_t pid, const char* key)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    std::FILE* status = std::fopen(path.c_str(), "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kb = -1;
+    const std::size_t keyLength = std::strlen(key);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':')
+            kb = std::atol(line + keyLength + 1);
+    }
+    std::fclose(status);
+    return kb;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Min(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+// ---- floor 1: the plain read loop, in a fresh process ----------------------
+
+int FloorLoopChild(const std::string& path)
+{
+    const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
+    const std::uint64_t sum = bench::ReadWithPlainLoop(path);
+    const double cpu = CpuSeconds() - cpuStart;
+    const double seconds = Seconds(Clock::now() - start);
+    std::printf("%.6f %.6f %ld %d\n", seconds, cpu, StatusKb(getpid(), "VmHWM"), static_cast<int>(sum % 2));
+    return 0;
+}
+
+struct LoopResult {
+    double seconds = 0;
+    double cpu = 0;
+    long peakKb = 0;
+};
+
+LoopResult RunFloorLoop(const std::string& self, const std::string& path)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        throw std::runtime_error("no pipe");
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        close(out[0]);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[1]);
+        execl(self.c_str(), self.c_str(), "--floor-loop", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[128];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    LoopResult result;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str(), "%lf %lf %ld", &result.seconds, &result.cpu, &result.peakKb) != 3)
+        throw std::runtime_error("the read loop process failed");
+    return result;
+}
+
+// ---- the windowed programs ---------------------------------------------------
+
+struct WindowResult {
+    double mapped = 0;   // start until the window is mapped, seconds
+    double idle = 0;     // start until the last work after mapping, seconds
+    double cpu = 0;      // processor time the process had used when idle, seconds
+    double shutdown = 0; // close message until the process ended, seconds
+    long hwmKb = 0;      // VmHWM while idle
+    long maxRssKb = 0;   // rusage maximum after the end
+    int distinctColours = 0;
+};
+
+class XServer
+{
+  public:
+    XServer()
+    {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_)
+            throw std::runtime_error("cannot open the X display (DISPLAY unset?)");
+        root_ = DefaultRootWindow(display_);
+        XSelectInput(display_, root_, SubstructureNotifyMask);
+        pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+        protocolsAtom_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+        deleteAtom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+        XSync(display_, False);
+    }
+    ~XServer() { XCloseDisplay(display_); }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // Forgets the events of earlier runs.
+    void Drain()
+    {
+        XSync(display_, False);
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+        }
+    }
+
+    // Waits until a top-level window of `pid` titled `title` is mapped;
+    // returns it, or 0 when the process ended or the time ran out.
+    Window WaitForMap(pid_t pid, const char* title, Clock::time_point deadline)
+    {
+        while (Clock::now() < deadline) {
+            while (XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == MapNotify && !event.xmap.override_redirect &&
+                    IsWindowOf(event.xmap.window, pid, title))
+                    return event.xmap.window;
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                throw std::runtime_error(std::string("the process ended before its window was shown: ") +
+                                         DescribeStatus(status));
+            pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+            poll(&fd, 1, 5);
+        }
+        return 0;
+    }
+
+    void Close(Window window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocolsAtom_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(deleteAtom_);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+    // The number of different pixel values in the window (a plain window
+    // has one or two): shows that the program's controls were painted.
+    int DistinctColours(Window window)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window, &attributes))
+            return 0;
+        // Only the part on the screen can be read.
+        int left = 0, top = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, root_, 0, 0, &left, &top, &child);
+        const int width = std::min(attributes.width, DisplayWidth(display_, DefaultScreen(display_)) - left);
+        const int height =
+            std::min(attributes.height, DisplayHeight(display_, DefaultScreen(display_)) - top);
+        if (left < 0 || top < 0 || width <= 0 || height <= 0)
+            return 0;
+        XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        std::set<unsigned long> colours;
+        for (int y = 0; y < height; y += 2)
+            for (int x = 0; x < width; x += 2)
+                colours.insert(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return static_cast<int>(colours.size());
+    }
+
+    static std::string DescribeStatus(int status)
+    {
+        if (WIFEXITED(status))
+            return "exit status " + std::to_string(WEXITSTATUS(status));
+        if (WIFSIGNALED(status))
+            return "signal " + std::to_string(WTERMSIG(status));
+        return "status " + std::to_string(status);
+    }
+
+  private:
+    bool IsWindowOf(Window window, pid_t pid, const char* title)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool match = false;
+        if (XGetWindowProperty(display_, window, pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) == Success &&
+            data && format == 32 && count == 1)
+            match = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+        if (data)
+            XFree(data);
+        if (!match)
+            return false;
+        char* name = nullptr;
+        match = XFetchName(display_, window, &name) && name && std::strcmp(name, title) == 0;
+        if (name)
+            XFree(name);
+        return match;
+    }
+
+    Display* display_ = nullptr;
+    Window root_ = 0;
+    Atom pidAtom_ = None, protocolsAtom_ = None, deleteAtom_ = None;
+};
+
+WindowResult RunWindowed(XServer& x, const char* program, const char* title, bool checkPaint)
+{
+    x.Drain();
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    WindowResult result;
+    const Window window = x.WaitForMap(pid, title, start + kMapTimeout);
+    const auto mapped = Clock::now();
+    if (!window) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        throw std::runtime_error(std::string(program) + ": no window titled \"" + title + "\" was shown");
+    }
+    result.mapped = Seconds(mapped - start);
+
+    // Settle: the time of the last sample that showed real work.
+    auto lastBusy = mapped;
+    std::int64_t previous = ProcessCpuNs(pid);
+    std::int64_t cpu = previous;
+    while (Clock::now() - lastBusy < kSettle) {
+        std::this_thread::sleep_for(kSample);
+        cpu = ProcessCpuNs(pid);
+        if (cpu < 0)
+            throw std::runtime_error(std::string(program) + " ended while starting");
+        const auto now = Clock::now();
+        if (cpu - previous > kBusyNs)
+            lastBusy = now;
+        previous = cpu;
+    }
+    result.idle = Seconds(lastBusy - start);
+    result.cpu = static_cast<double>(cpu) / 1e9;
+    result.hwmKb = StatusKb(pid, "VmHWM");
+    if (checkPaint)
+        result.distinctColours = x.DistinctColours(window);
+
+    const auto closing = Clock::now();
+    x.Close(window);
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid)
+            break;
+        if (Clock::now() - closing > kExitTimeout) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            throw std::runtime_error(std::string(program) + " did not end after its window was closed");
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    result.shutdown = Seconds(Clock::now() - closing);
+    result.maxRssKb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(std::string(program) + " ended with " + XServer::DescribeStatus(status));
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const std::string database = PLAYLISTEDIT_DATABASE;
+        if (argc == 3 && std::strcmp(argv[1], "--floor-loop") == 0)
+            return FloorLoopChild(argv[2]);
+
+        bool create = false;
+        int rounds = 7;
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--create") == 0)
+                create = true;
+            else if (std::atoi(argv[i]) > 0)
+                rounds = std::atoi(argv[i]);
+            else
+                throw std::runtime_error(std::string("unknown argument: ") + argv[i] +
+                                         " (usage: startup_bench [--create] [rounds])");
+        }
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const char* program = STARTUP_BENCH_PROGRAM;
+        const char* bare = STARTUP_BENCH_BARE_WINDOW;
+
+        if (!std::filesystem::exists(database)) {
+            if (!create)
+                throw std::runtime_error(database + " does not exist; --create makes it with " +
+                                         std::to_string(bench::kPlaylistRows) + " rows");
+            std::printf("creating %s with %d rows ...\n", database.c_str(), bench::kPlaylistRows);
+            std::fflush(stdout);
+            const auto start = Clock::now();
+            bench::CreatePlaylist(database);
+            std::printf("created in %.1f s\n", Seconds(Clock::now() - start));
+        }
+        const long long rows = bench::CountPlaylistRows(database);
+        if (rows < 0)
+            throw std::runtime_error(database + " has no table PLIst");
+        std::printf("playlist %s: %lld rows, %.1f MB\n", database.c_str(), rows,
+                    static_cast<double>(std::filesystem::file_size(database)) / 1e6);
+        std::printf("program  %s\n", program);
+        std::printf("rounds %d; idle = no more than %.1f ms of work per %lld ms sample for %lld ms\n\n",
+                    rounds, static_cast<double>(kBusyNs) / 1e6, static_cast<long long>(kSample.count()),
+                    static_cast<long long>(kSettle.count()));
+
+        XServer x;
+        // Warm-up: file cache, font caches, the dynamic loader's caches.
+        RunFloorLoop(self, database);
+        RunWindowed(x, bare, "bare GTK window", false);
+        const WindowResult first = RunWindowed(x, program, "Form1", true);
+
+        std::vector<double> loop, loopCpu, bareMapped, bareIdle, bareCpu, progMapped, progIdle, progCpu,
+            progShutdown, ratios, cpuRatios;
+        long loopKb = 0, bareHwm = 0, bareRss = 0, progHwm = 0, progRss = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const LoopResult l = RunFloorLoop(self, database);
+            const WindowResult b = RunWindowed(x, bare, "bare GTK window", false);
+            const WindowResult p = RunWindowed(x, program, "Form1", false);
+            loop.push_back(l.seconds);
+            loopCpu.push_back(l.cpu);
+            bareMapped.push_back(b.mapped);
+            bareIdle.push_back(b.idle);
+            bareCpu.push_back(b.cpu);
+            progMapped.push_back(p.mapped);
+            progIdle.push_back(p.idle);
+            progCpu.push_back(p.cpu);
+            progShutdown.push_back(p.shutdown);
+            ratios.push_back(p.idle / (l.seconds + b.idle));
+            cpuRatios.push_back(p.cpu / (l.cpu + b.cpu));
+            loopKb = std::max(loopKb, l.peakKb);
+            bareHwm = std::max(bareHwm, b.hwmKb);
+            bareRss = std::max(bareRss, b.maxRssKb);
+            progHwm = std::max(progHwm, p.hwmKb);
+            progRss = std::max(progRss, p.maxRssKb);
+            std::printf("round %d: loop %.3f s, bare window %.3f s, playlistedit %.3f s (ratio %.2f)\n",
+                        round + 1, l.seconds, b.idle, p.idle, ratios.back());
+            std::fflush(stdout);
+        }
+
+        std::printf("\n  %-48s %8s %8s %8s\n", "seconds", "wall", "wall", "cpu");
+        std::printf("  %-48s %8s %8s %8s\n", "", "median", "min", "median");
+        const auto row = [](const char* name, const std::vector<double>& wall,
+                            const std::vector<double>& cpu) {
+            std::printf("  %-48s %8.3f %8.3f", name, Median(wall), Min(wall));
+            if (!cpu.empty())
+                std::printf(" %8.3f", Median(cpu));
+            std::printf("\n");
+        };
+        row("floor 1: plain read loop (open to close)", loop, loopCpu);
+        row("floor 2: bare GTK window, start to painted + idle", bareIdle, bareCpu);
+        std::printf("  %-48s %8.3f %8s %8.3f\n", "sum of the floors (of the medians)",
+                    Median(loop) + Median(bareIdle), "", Median(loopCpu) + Median(bareCpu));
+        row("playlistedit, start to painted + idle", progIdle, progCpu);
+        std::printf("  %-48s %8.2f %8s %8.2f   target <= 1.30\n", "ratio to the sum of the floors",
+                    Median(progIdle) / (Median(loop) + Median(bareIdle)), "",
+                    Median(progCpu) / (Median(loopCpu) + Median(bareCpu)));
+        std::printf("  %-48s %8.2f %8.2f %8.2f\n", "ratio within a round (median, min)", Median(ratios),
+                    Min(ratios), Median(cpuRatios));
+        row("bare GTK window, start to mapped", bareMapped, {});
+        row("playlistedit, start to mapped", progMapped, {});
+        row("playlistedit, close to process end", progShutdown, {});
+
+        std::printf("\n  %-44s %9s %9s\n", "peak memory, MB", "VmHWM", "maxrss");
+        std::printf("  %-44s %9.1f %9s\n", "floor 1: plain read loop", static_cast<double>(loopKb) / 1024.0,
+                    "");
+        std::printf("  %-44s %9.1f %9.1f\n", "floor 2: bare GTK window",
+                    static_cast<double>(bareHwm) / 1024.0, static_cast<double>(bareRss) / 1024.0);
+        std::printf("  %-44s %9.1f %9.1f  (VmHWM while idle; maxrss includes the shutdown)\n", "playlistedit",
+                    static_cast<double>(progHwm) / 1024.0, static_cast<double>(progRss) / 1024.0);
+        std::printf("\nplaylistedit's window painted: %s (%d colours in it)\n",
+                    first.distinctColours > 8 ? "yes" : "NO", first.distinctColours);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "startup_bench: %s\n", error.what());
+        return 1;
+    }
+}
