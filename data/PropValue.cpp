@@ -4,6 +4,8 @@
 
 namespace pe {
 
+PropValue::~PropValue() = default;
+
 namespace {
 
 [[noreturn]] void WrongKind(const std::string& property, const char* expected)

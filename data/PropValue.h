@@ -22,6 +22,16 @@ struct PropValue {
     std::vector<std::string> items;    // Set members and StringList lines
     std::vector<PropList> collection;  // Collection items
 
+    // The destructor is defined out of line: clang in C++20 mode would
+    // otherwise instantiate the destruction of the nested collection while
+    // PropValue is still incomplete, and fail.
+    PropValue() = default;
+    PropValue(const PropValue&) = default;
+    PropValue(PropValue&&) noexcept = default;
+    PropValue& operator=(const PropValue&) = default;
+    PropValue& operator=(PropValue&&) noexcept = default;
+    ~PropValue();
+
     // Typed accessors; each throws EReadError naming the property on a
     // value of the wrong kind.
     std::int64_t AsInteger(const std::string& property) const;
