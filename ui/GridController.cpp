@@ -178,7 +178,7 @@ bool AcceptsCharacters(const TField* field)
     return field && field->DataType() != TFieldType::ftMemo && field->DataType() != TFieldType::ftBlob;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The data link
@@ -189,9 +189,15 @@ void GridController::GridLink::ActiveChanged()
     owner_.AfterDataChange(true);
 }
 
-void GridController::GridLink::DataSetChanged() { owner_.AfterDataChange(owner_.startingEdit_ == 0); }
+void GridController::GridLink::DataSetChanged()
+{
+    owner_.AfterDataChange(owner_.startingEdit_ == 0);
+}
 
-void GridController::GridLink::DataSetScrolled(int /*distance*/) { owner_.AfterDataChange(true); }
+void GridController::GridLink::DataSetScrolled(int /*distance*/)
+{
+    owner_.AfterDataChange(true);
+}
 
 void GridController::GridLink::RecordChanged(TField* field)
 {
@@ -204,9 +210,15 @@ void GridController::GridLink::RecordChanged(TField* field)
     owner_.Invalidate();
 }
 
-void GridController::GridLink::EditingChanged() { owner_.Invalidate(); }
+void GridController::GridLink::EditingChanged()
+{
+    owner_.Invalidate();
+}
 
-void GridController::GridLink::UpdateData() { owner_.WriteEditorText(); }
+void GridController::GridLink::UpdateData()
+{
+    owner_.WriteEditorText();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -215,7 +227,10 @@ GridController::GridController() : link_(*this), options_(GridOptions::Defaults(
     layout_.SetRowHeight(GridLayout::RowHeight(13));
 }
 
-GridController::~GridController() { link_.SetDataSource(nullptr); }
+GridController::~GridController()
+{
+    link_.SetDataSource(nullptr);
+}
 
 void GridController::SetDataSource(TDataSource* source)
 {
@@ -265,7 +280,8 @@ void GridController::SetFontMetrics(const GridFontMetrics& metrics,
             field = ds->FindField(column.fieldName);
         const int displayWidth = field ? field->DisplayWidth() : 10;
         const int titlePixels = titleWidth_ ? titleWidth_(column.title) : 0;
-        widths.push_back(GridLayout::DefaultColumnWidth(metrics_.mxWidth, displayWidth, column.title, titlePixels));
+        widths.push_back(
+            GridLayout::DefaultColumnWidth(metrics_.mxWidth, displayWidth, column.title, titlePixels));
     }
     layout_.SetColumnWidths(std::move(widths));
     layout_.SetLeftOffset(layout_.LeftOffset());
@@ -296,9 +312,15 @@ bool GridController::DataSetOpen() const noexcept
     return ds && ds->Active();
 }
 
-int GridController::CurrentRow() const noexcept { return DataSetOpen() ? link_.DataSet()->CurrentRow() : -1; }
+int GridController::CurrentRow() const noexcept
+{
+    return DataSetOpen() ? link_.DataSet()->CurrentRow() : -1;
+}
 
-int GridController::RowsShown() const noexcept { return DataSetOpen() ? link_.DataSet()->RowsInMemory() : 0; }
+int GridController::RowsShown() const noexcept
+{
+    return DataSetOpen() ? link_.DataSet()->RowsInMemory() : 0;
+}
 
 TField* GridController::ColumnField(int column) const noexcept
 {
@@ -363,7 +385,8 @@ bool GridController::AllowsChanges() const noexcept
 bool GridController::UntouchedNewRow() const noexcept
 {
     const TDataSet* ds = link_.DataSet();
-    return ds && ds->State() == TDataSetState::dsInsert && !ds->Modified() && !(editorOpen_ && editorChanged_);
+    return ds && ds->State() == TDataSetState::dsInsert && !ds->Modified() &&
+           !(editorOpen_ && editorChanged_);
 }
 
 // ---------------------------------------------------------------------------
@@ -399,9 +422,15 @@ void GridController::HorizontalScrollTo(int offset)
     NotifyEditor();
 }
 
-int GridController::RecordCountOrZero() { return DataSetOpen() ? link_.DataSet()->RecordCount() : 0; }
+int GridController::RecordCountOrZero()
+{
+    return DataSetOpen() ? link_.DataSet()->RecordCount() : 0;
+}
 
-bool GridController::IsLastRow() { return CurrentRow() >= RecordCountOrZero() - 1; }
+bool GridController::IsLastRow()
+{
+    return CurrentRow() >= RecordCountOrZero() - 1;
+}
 
 void GridController::KeepCurrentRowVisible()
 {
@@ -776,7 +805,8 @@ GridAction GridController::ActionFor(const GridKeyEvent& event) const
     if (event.key == GridKey::Tab && !options_.Has(GridOption::dgTabs))
         return GridAction::PassToEditor;
     for (const GridKeyBinding& binding : KeyTable()) {
-        if (binding.key != event.key || !Matches(binding.ctrl, event.ctrl) || !Matches(binding.shift, event.shift))
+        if (binding.key != event.key || !Matches(binding.ctrl, event.ctrl) ||
+            !Matches(binding.shift, event.shift))
             continue;
         if (binding.editor == EditorCondition::Closed && editorOpen_)
             continue;
@@ -1000,4 +1030,4 @@ void GridController::WriteEditorText()
     editorChanged_ = false;
 }
 
-} // namespace pe
+}  // namespace pe

@@ -75,8 +75,22 @@ enum class GridMouseButton { Left, Middle, Right };
 
 // A key as the grid sees it.
 enum class GridKey {
-    Up, Down, PageUp, PageDown, Home, End, Left, Right, Tab, Enter, F2,
-    Backspace, Delete, Escape, Insert, Character,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    Left,
+    Right,
+    Tab,
+    Enter,
+    F2,
+    Backspace,
+    Delete,
+    Escape,
+    Insert,
+    Character,
     LetterC,  // the C key with Ctrl held (copy)
     Other
 };
@@ -91,8 +105,8 @@ struct GridKeyEvent {
 
 // Where the caret of the open cell editor stands.
 struct EditorCaret {
-    int position = 0;        // in characters
-    int length = 0;          // text length in characters
+    int position = 0;  // in characters
+    int length = 0;    // text length in characters
     bool hasSelection = false;
     bool allSelected = false;
 };
@@ -109,19 +123,19 @@ enum class EditorOpenMode { CaretAtEnd, SelectAll };
 class GridView {
 public:
     virtual ~GridView() = default;
-    virtual void InvalidateGrid() = 0;            // repaint everything
-    virtual void ScrollStateChanged() = 0;        // scroll bars need syncing (SyncScrollState)
-    virtual void EditorStateChanged() = 0;        // open, close or move the editor widget
-    virtual void FocusGrid() = 0;                 // give the grid the keyboard focus
-    virtual void LeaveGrid(bool forward) = 0;     // move the focus to the next/previous control
-    virtual bool ConfirmDelete() = 0;             // the delete confirmation; true for OK
+    virtual void InvalidateGrid() = 0;         // repaint everything
+    virtual void ScrollStateChanged() = 0;     // scroll bars need syncing (SyncScrollState)
+    virtual void EditorStateChanged() = 0;     // open, close or move the editor widget
+    virtual void FocusGrid() = 0;              // give the grid the keyboard focus
+    virtual void LeaveGrid(bool forward) = 0;  // move the focus to the next/previous control
+    virtual bool ConfirmDelete() = 0;          // the delete confirmation; true for OK
     virtual void CopyToClipboard(const std::string& text) = 0;
 };
 
 // The actions of the key table.
 enum class GridAction {
-    None,            // consumed, nothing happens
-    PassToEditor,    // not consumed: the open editor handles it (caret moves, copy, paste)
+    None,          // consumed, nothing happens
+    PassToEditor,  // not consumed: the open editor handles it (caret moves, copy, paste)
     PriorRow,
     NextRow,
     PageUp,
@@ -136,12 +150,12 @@ enum class GridAction {
     NextCellAtCaretEnd,
     TabForward,
     TabBackward,
-    OpenEditor,               // caret after the text
-    CloseEditorNextCell,      // Enter in the editor
-    CloseEditorPriorCell,     // Shift+Enter in the editor
-    DeselectEditorText,       // F2 in the editor
+    OpenEditor,            // caret after the text
+    CloseEditorNextCell,   // Enter in the editor
+    CloseEditorPriorCell,  // Shift+Enter in the editor
+    DeselectEditorText,    // F2 in the editor
     TypeCharacter,
-    OpenEditorCleared,        // Backspace with the editor closed
+    OpenEditorCleared,  // Backspace with the editor closed
     CancelRow,
     CloseEditorDiscard,
     InsertRow,
@@ -182,7 +196,8 @@ public:
     // Measures of the grid's font; titleWidth gives the pixel width of a
     // title in the title font. Recomputes the row height and the widths of
     // columns without a stored width.
-    void SetFontMetrics(const GridFontMetrics& metrics, const std::function<int(const std::string&)>& titleWidth);
+    void SetFontMetrics(const GridFontMetrics& metrics,
+                        const std::function<int(const std::string&)>& titleWidth);
     // The size of the drawing area.
     void SetClientSize(int width, int height);
     const GridLayout& Layout() const noexcept { return layout_; }
@@ -211,10 +226,10 @@ public:
     // (which reads every remaining row), so the view calls it outside the
     // dataset's notifications.
     struct ScrollState {
-        int rowCount = 0;      // vertical range: one position per row
-        int position = 0;      // the current row
-        int page = 1;          // fully visible rows
-        int dataWidth = 0;     // horizontal range in pixels
+        int rowCount = 0;   // vertical range: one position per row
+        int position = 0;   // the current row
+        int page = 1;       // fully visible rows
+        int dataWidth = 0;  // horizontal range in pixels
         int viewWidth = 0;
         int leftOffset = 0;
     };
@@ -335,4 +350,4 @@ private:
     int startingEdit_ = 0;  // inside our own Edit call: its notifications keep the editor
 };
 
-} // namespace pe
+}  // namespace pe

@@ -12,7 +12,10 @@ int GridLayout::IndicatorWidth(double pixelsPerInch)
     return static_cast<int>(std::lround(12.0 * pixelsPerInch / 96.0));
 }
 
-int GridLayout::RowHeight(int fjHeight) { return fjHeight + 5; }
+int GridLayout::RowHeight(int fjHeight)
+{
+    return fjHeight + 5;
+}
 
 int GridLayout::CharacterCount(const std::string& text)
 {
@@ -23,7 +26,8 @@ int GridLayout::CharacterCount(const std::string& text)
     return count;
 }
 
-int GridLayout::DefaultColumnWidth(int mxWidth, int displayWidth, const std::string& title, int titlePixelWidth)
+int GridLayout::DefaultColumnWidth(int mxWidth, int displayWidth, const std::string& title,
+                                   int titlePixelWidth)
 {
     const int averageChar = mxWidth / 2;
     const int titleChars = CharacterCount(title);
@@ -38,7 +42,10 @@ void GridLayout::SetClientSize(int width, int height)
     SetLeftOffset(leftOffset_);
 }
 
-void GridLayout::SetLeftOffset(int offset) { leftOffset_ = std::clamp(offset, 0, MaxLeftOffset()); }
+void GridLayout::SetLeftOffset(int offset)
+{
+    leftOffset_ = std::clamp(offset, 0, MaxLeftOffset());
+}
 
 int GridLayout::DataWidth() const noexcept
 {
@@ -48,9 +55,15 @@ int GridLayout::DataWidth() const noexcept
     return total;
 }
 
-int GridLayout::DataViewWidth() const noexcept { return std::max(0, clientWidth_ - FixedWidth()); }
+int GridLayout::DataViewWidth() const noexcept
+{
+    return std::max(0, clientWidth_ - FixedWidth());
+}
 
-int GridLayout::MaxLeftOffset() const noexcept { return std::max(0, DataWidth() - DataViewWidth()); }
+int GridLayout::MaxLeftOffset() const noexcept
+{
+    return std::max(0, DataWidth() - DataViewWidth());
+}
 
 int GridLayout::FullyVisibleRows() const noexcept
 {
@@ -78,7 +91,10 @@ GridRect GridLayout::CellRect(int column, int slot) const
     return {ColumnLeft(column), TitleHeight() + slot * rowHeight_, widths_.at(column), rowHeight_};
 }
 
-GridRect GridLayout::TitleRect(int column) const { return {ColumnLeft(column), 0, widths_.at(column), TitleHeight()}; }
+GridRect GridLayout::TitleRect(int column) const
+{
+    return {ColumnLeft(column), 0, widths_.at(column), TitleHeight()};
+}
 
 GridRect GridLayout::IndicatorRect(int slot) const
 {
@@ -131,4 +147,4 @@ GridHit GridLayout::HitTest(int x, int y, int borderTolerance) const
     return hit;
 }
 
-} // namespace pe
+}  // namespace pe

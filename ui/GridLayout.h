@@ -18,12 +18,12 @@ struct GridFontMetrics {
 // Where a point of the grid's drawing area falls.
 struct GridHit {
     enum class Area {
-        Outside,       // right of the last column or below the last row slot
-        Corner,        // the title cell of the indicator column
-        Title,         // a column title
-        TitleBorder,   // the right edge of a column title, where it can be resized
-        Indicator,     // an indicator cell
-        Cell,          // a data cell
+        Outside,      // right of the last column or below the last row slot
+        Corner,       // the title cell of the indicator column
+        Title,        // a column title
+        TitleBorder,  // the right edge of a column title, where it can be resized
+        Indicator,    // an indicator cell
+        Cell,         // a data cell
     };
     Area area = Area::Outside;
     int column = -1;  // display index of the column (Title, TitleBorder, Cell)
@@ -44,7 +44,8 @@ public:
     // width (half of "MX") times the field's display width, or times the
     // title's length when that is longer; raised to the title's pixel width
     // plus 6.
-    static int DefaultColumnWidth(int mxWidth, int displayWidth, const std::string& title, int titlePixelWidth);
+    static int DefaultColumnWidth(int mxWidth, int displayWidth, const std::string& title,
+                                  int titlePixelWidth);
     // Number of characters of a UTF-8 text.
     static int CharacterCount(const std::string& text);
 
@@ -102,4 +103,4 @@ private:
     int leftOffset_ = 0;
 };
 
-} // namespace pe
+}  // namespace pe

@@ -12,9 +12,12 @@ namespace pe {
 
 namespace {
 
-TDBEdit* Self(void* data) { return static_cast<TDBEdit*>(data); }
+TDBEdit* Self(void* data)
+{
+    return static_cast<TDBEdit*>(data);
+}
 
-} // namespace
+}  // namespace
 
 TDBEdit::TDBEdit(TComponent* owner) : TControl(owner), link_(*this)
 {
@@ -69,7 +72,10 @@ void TDBEdit::SetReadOnly(bool readOnly)
     gtk_editable_set_editable(GTK_EDITABLE(Widget()), !readOnly);
 }
 
-std::string TDBEdit::Text() const { return gtk_entry_get_text(GTK_ENTRY(Widget())); }
+std::string TDBEdit::Text() const
+{
+    return gtk_entry_get_text(GTK_ENTRY(Widget()));
+}
 
 bool TDBEdit::CanModify() const noexcept
 {
@@ -181,7 +187,8 @@ void TDBEdit::SetProperty(const std::string& name, const PropValue& value, LoadC
     } else if (name == "MaxLength") {
         const std::int64_t length = value.AsInteger(name);
         if (length < 0 || length > 65535)
-            throw EReadError("Invalid property value for " + Name() + ".MaxLength: " + std::to_string(length));
+            throw EReadError("Invalid property value for " + Name() +
+                             ".MaxLength: " + std::to_string(length));
         maxLength_ = static_cast<int>(length);
         gtk_entry_set_max_length(GTK_ENTRY(Widget()), maxLength_);
     } else if (name == "ReadOnly") {
@@ -265,7 +272,8 @@ void TDBEdit::OnInsertText(GtkEditable* editable, char* text, int length, int* p
     // Letters typed or pasted take the stored case.
     gchar* converted = self->charCase_ == TEditCharCase::ecUpperCase ? g_utf8_strup(text, length)
                                                                      : g_utf8_strdown(text, length);
-    if (std::string(converted) != std::string(text, length < 0 ? std::char_traits<char>::length(text) : length)) {
+    if (std::string(converted) !=
+        std::string(text, length < 0 ? std::char_traits<char>::length(text) : length)) {
         g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(OnInsertText), data);
         gtk_editable_insert_text(editable, converted, -1, position);
         g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(OnInsertText), data);
@@ -292,4 +300,4 @@ void TDBEdit::OnChanged(GtkEditable*, void* data)
         self->modified_ = true;
 }
 
-} // namespace pe
+}  // namespace pe

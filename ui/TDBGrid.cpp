@@ -21,16 +21,28 @@ namespace {
 
 constexpr int kCellPadding = 3;  // text inset from the cell's left and right edges
 
-TDBGrid* Self(void* data) { return static_cast<TDBGrid*>(data); }
+TDBGrid* Self(void* data)
+{
+    return static_cast<TDBGrid*>(data);
+}
 
 struct Rgb {
     double r, g, b;
 };
 
-Rgb FromGdk(const GdkColor& c) { return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0}; }
-Rgb FromTColor(std::uint32_t c) { return {(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0}; }
+Rgb FromGdk(const GdkColor& c)
+{
+    return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0};
+}
+Rgb FromTColor(std::uint32_t c)
+{
+    return {(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0};
+}
 
-void SetSource(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+void SetSource(cairo_t* cr, const Rgb& c)
+{
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+}
 
 void FillRect(cairo_t* cr, const GridRect& r, const Rgb& c)
 {
@@ -51,10 +63,10 @@ std::optional<std::uint32_t> ParseColor(const std::string& property, const PropV
     }
     const std::string& name = value.AsIdentifier(property);
     static const std::pair<const char*, std::uint32_t> named[] = {
-        {"clBlack", 0x000000},  {"clMaroon", 0x000080}, {"clGreen", 0x008000},  {"clOlive", 0x008080},
-        {"clNavy", 0x800000},   {"clPurple", 0x800080}, {"clTeal", 0x808000},   {"clGray", 0x808080},
-        {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},    {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
-        {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
+        {"clBlack", 0x000000},  {"clMaroon", 0x000080},     {"clGreen", 0x008000},   {"clOlive", 0x008080},
+        {"clNavy", 0x800000},   {"clPurple", 0x800080},     {"clTeal", 0x808000},    {"clGray", 0x808080},
+        {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},        {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF},
+        {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},    {"clWhite", 0xFFFFFF},
         {"clCream", 0xF0FBFF},  {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clMedGray", 0xA4A0A0},
     };
     for (const auto& [text, color] : named)
@@ -159,11 +171,12 @@ EditorCaret CaretOf(GtkWidget* entry)
     caret.position = gtk_editable_get_position(GTK_EDITABLE(entry));
     caret.length = static_cast<int>(g_utf8_strlen(gtk_entry_get_text(GTK_ENTRY(entry)), -1));
     caret.hasSelection = selected && start != end;
-    caret.allSelected = caret.hasSelection && std::min(start, end) == 0 && std::max(start, end) == caret.length;
+    caret.allSelected =
+        caret.hasSelection && std::min(start, end) == 0 && std::max(start, end) == caret.length;
     return caret;
 }
 
-} // namespace
+}  // namespace
 
 TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
 {
@@ -267,8 +280,8 @@ void TDBGrid::SetProperty(const std::string& name, const PropValue& value, LoadC
                 else if (itemProperty == "Width")
                     column.storedWidth = static_cast<int>(itemValue.AsInteger(itemProperty));
                 else
-                    throw EReadError("Error reading " + Name() + ".Columns: Unknown property: \"" + itemProperty +
-                                     "\"");
+                    throw EReadError("Error reading " + Name() + ".Columns: Unknown property: \"" +
+                                     itemProperty + "\"");
             }
             columns.push_back(std::move(column));
         }
@@ -435,9 +448,15 @@ void TDBGrid::PlaceEditor()
 // ---------------------------------------------------------------------------
 // Focus
 
-bool TDBGrid::InGrid(GtkWidget* widget) const noexcept { return widget && (widget == area_ || widget == editor_); }
+bool TDBGrid::InGrid(GtkWidget* widget) const noexcept
+{
+    return widget && (widget == area_ || widget == editor_);
+}
 
-void TDBGrid::OnHierarchyChanged(GtkWidget*, GtkWidget*, void* data) { Self(data)->WatchToplevel(); }
+void TDBGrid::OnHierarchyChanged(GtkWidget*, GtkWidget*, void* data)
+{
+    Self(data)->WatchToplevel();
+}
 
 void TDBGrid::WatchToplevel()
 {
@@ -539,9 +558,8 @@ int TDBGrid::OnButtonPress(GtkWidget*, GdkEventButton* event, void* data)
     const GridMouseButton button = event->button == 1   ? GridMouseButton::Left
                                    : event->button == 2 ? GridMouseButton::Middle
                                                         : GridMouseButton::Right;
-    GuardedCall([&] {
-        self->controller_.MouseDown(static_cast<int>(event->x), static_cast<int>(event->y), button);
-    });
+    GuardedCall(
+        [&] { self->controller_.MouseDown(static_cast<int>(event->x), static_cast<int>(event->y), button); });
     return TRUE;
 }
 
@@ -566,9 +584,9 @@ int TDBGrid::OnMotion(GtkWidget* widget, GdkEventMotion* event, void* data)
         if (gtk_widget_get_realized(widget)) {
             const bool border = self->controller_.Options().Has(GridOption::dgColumnResize) &&
                                 self->controller_.HitTest(x, y).area == GridHit::Area::TitleBorder;
-            GdkCursor* cursor = border ? gdk_cursor_new_for_display(gtk_widget_get_display(widget),
-                                                                    GDK_SB_H_DOUBLE_ARROW)
-                                       : nullptr;
+            GdkCursor* cursor =
+                border ? gdk_cursor_new_for_display(gtk_widget_get_display(widget), GDK_SB_H_DOUBLE_ARROW)
+                       : nullptr;
             gdk_window_set_cursor(gtk_widget_get_window(widget), cursor);
             if (cursor)
                 gdk_cursor_unref(cursor);
@@ -654,7 +672,8 @@ void TDBGrid::OnVerticalValue(GtkAdjustment* adjustment, void* data)
     if (self->updatingScroll_)
         return;
     GuardedCall([&] {
-        self->controller_.VerticalScrollTo(static_cast<int>(std::lround(gtk_adjustment_get_value(adjustment))));
+        self->controller_.VerticalScrollTo(
+            static_cast<int>(std::lround(gtk_adjustment_get_value(adjustment))));
     });
     // The bar follows the cursor, also when the move failed.
     self->ScrollStateChanged();
@@ -666,7 +685,8 @@ void TDBGrid::OnHorizontalValue(GtkAdjustment* adjustment, void* data)
     if (self->updatingScroll_)
         return;
     GuardedCall([&] {
-        self->controller_.HorizontalScrollTo(static_cast<int>(std::lround(gtk_adjustment_get_value(adjustment))));
+        self->controller_.HorizontalScrollTo(
+            static_cast<int>(std::lround(gtk_adjustment_get_value(adjustment))));
     });
 }
 
@@ -712,7 +732,8 @@ void TDBGrid::Paint(GdkEventExpose* event) noexcept
         const bool showSelection =
             rows > 0 && (grid.HasFocus() || options.Has(GridOption::dgAlwaysShowSelection));
 
-        auto drawText = [&](const std::string& s, const GridRect& r, GridAlignment alignment, const Rgb& color) {
+        auto drawText = [&](const std::string& s, const GridRect& r, GridAlignment alignment,
+                            const Rgb& color) {
             if (s.empty())
                 return;
             PangoLayout* pl = gtk_widget_create_pango_layout(area_, nullptr);
@@ -720,7 +741,8 @@ void TDBGrid::Paint(GdkEventExpose* event) noexcept
             pango_layout_set_single_paragraph_mode(pl, TRUE);
             int tw = 0, th = 0;
             pango_layout_get_pixel_size(pl, &tw, &th);
-            int x = alignment == GridAlignment::Right ? r.x + r.width - 1 - kCellPadding - tw : r.x + kCellPadding;
+            int x = alignment == GridAlignment::Right ? r.x + r.width - 1 - kCellPadding - tw
+                                                      : r.x + kCellPadding;
             const int y = r.y + (r.height - 1 - th) / 2;
             cairo_save(cr);
             cairo_rectangle(cr, r.x, r.y, std::max(0, r.width - 1), std::max(0, r.height - 1));
@@ -836,4 +858,4 @@ void RegisterGridAndEditClasses()
     RegisterComponentClass("TDBEdit", [](TComponent* owner) -> TComponent* { return new TDBEdit(owner); });
 }
 
-} // namespace pe
+}  // namespace pe

@@ -117,4 +117,4 @@ private:
 // Registers TDBGrid and TDBEdit with the window reader's class registry.
 void RegisterGridAndEditClasses();
 
-} // namespace pe
+}  // namespace pe

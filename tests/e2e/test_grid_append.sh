@@ -14,7 +14,7 @@ xdotool key ctrl+End Down 7 7 Up
 settle
 assert_running
 assert_eq "77|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>" \
-  "$(sqlite3 -batch -noheader -separator '|' -nullvalue '<null>' "$E2E_DB" "SELECT * FROM PLIst WHERE PLID = 77")" \
+  "$(db_dump | grep '^77|')" \
   "the new row"
 assert_eq 4 "$(db_query "SELECT count(*) FROM PLIst")" "row count"
 echo "ok"

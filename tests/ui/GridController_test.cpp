@@ -171,7 +171,8 @@ public:
         grid.SetView(&view);
         grid.SetColumns(columns);
         // "Fj" 13 pixels high, "MX" 16 wide, titles 7 pixels a character.
-        grid.SetFontMetrics({13, 16, 96.0}, [](const std::string& s) { return 7 * static_cast<int>(s.size()); });
+        grid.SetFontMetrics({13, 16, 96.0},
+                            [](const std::string& s) { return 7 * static_cast<int>(s.size()); });
         grid.SetClientSize(600, 90);  // 18-pixel rows: titles and 4 full rows
         grid.SetDataSource(data->source);
     }
@@ -180,7 +181,8 @@ public:
     TDataSet& DataSet() { return *data->query; }
     std::string FileContents()
     {
-        return Dump(test::QuerySql(dbPath, "SELECT PLID, ATitel, APfad, ARegist FROM PLIst ORDER BY ATitel, PLID"));
+        return Dump(
+            test::QuerySql(dbPath, "SELECT PLID, ATitel, APfad, ARegist FROM PLIst ORDER BY ATitel, PLID"));
     }
 
     GridKeyEvent Key(GridKey key, bool ctrl = false, bool shift = false, char32_t c = 0)
@@ -297,7 +299,8 @@ public:
 };
 
 const char* const kAnyFile = "*";  // the file is not compared
-const char* const kThreeRows = "1,Title 1,/music/1.mp3,null;2,Title 2,/music/2.mp3,null;3,Title 3,/music/3.mp3,null";
+const char* const kThreeRows =
+    "1,Title 1,/music/1.mp3,null;2,Title 2,/music/2.mp3,null;3,Title 3,/music/3.mp3,null";
 
 struct GridCase {
     const char* name;
@@ -311,7 +314,10 @@ struct GridCase {
     std::string checks;  // further checks: "editor=5;PLID=8;clipboard=1;leaves=forward;confirm=0;errors=1"
 };
 
-void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GridCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GridCases : public ::testing::TestWithParam<GridCase> {};
 
@@ -368,7 +374,8 @@ using S = TDataSetState;
 // clang-format off
 const GridCase kKeyCases[] = {
     {"DownOnLastRowAppendsANewRow", 3, {"C-End", "Down"}, S::dsInsert, 3, 0, false, kThreeRows, ""},
-    {"UpAtOnceRemovesTheNewRowUnwritten", 3, {"C-End", "Down", "Up"}, S::dsBrowse, 2, 0, false, kThreeRows, ""},
+    {"UpAtOnceRemovesTheNewRowUnwritten", 3, {"C-End", "Down", "Up"}, S::dsBrowse, 2, 0, false, kThreeRows,
+     ""},
     {"DownOnTheUntouchedLastNewRowDoesNothing", 3, {"C-End", "Down", "Down"}, S::dsInsert, 3, 0, false,
      kThreeRows, ""},
     {"InsertOpensANewRowBeforeTheCurrent", 3, {"Down", "Ins"}, S::dsInsert, 1, 0, false, kThreeRows, ""},
@@ -443,7 +450,8 @@ const GridCase kKeyCases[] = {
 const GridCase kMouseCases[] = {
     {"PressOnAnotherRowMovesAndMakesTheColumnCurrent", 3, {"click:2,3"}, S::dsBrowse, 2, 3, false, kThreeRows,
      "focus=yes"},
-    {"PressOnAnotherCellOfTheCurrentRow", 3, {"click:0,4"}, S::dsBrowse, 0, 4, false, kThreeRows, "focus=yes"},
+    {"PressOnAnotherCellOfTheCurrentRow", 3, {"click:0,4"}, S::dsBrowse, 0, 4, false, kThreeRows,
+     "focus=yes"},
     {"PressOnTheCurrentCellOpensNothingYet", 3, {"press:0,0"}, S::dsBrowse, 0, 0, false, kThreeRows, ""},
     {"ReleaseOnTheCurrentCellOpensTheEditor", 3, {"press:0,0", "release:0,0"}, S::dsBrowse, 0, 0, true,
      kThreeRows, "editor=1"},
@@ -575,5 +583,5 @@ TEST(GridController, DraggingTitlesResizesAndMovesColumns)
     EXPECT_EQ(f.grid.CurrentRow(), 0);
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

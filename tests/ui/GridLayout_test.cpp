@@ -36,8 +36,8 @@ TEST(GridLayout, ColumnWidthFollowsAverageCharacterWidthAndTitle)
         {16, "ATitel", 100, 106, "a title wider than 10 characters of text wins, plus 6"},
         {16, "ABCDEFGHIJKL", 70, 96, "12 characters of title: 12 average characters"},
         {16, "ABCDEFGHIJKL", 95, 101, "12 characters but wider in pixels: pixel width plus 6"},
-        {16, "\xC3\x84\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xA2\xC3\xAA\xC3\xAE\xC3\xB4", 60, 88,
-         "11 letters in 22 bytes count as 11 characters"},
+        {16, "\xC3\x84\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xA2\xC3\xAA\xC3\xAE\xC3\xB4", 60,
+         88, "11 letters in 22 bytes count as 11 characters"},
         {0, "Af1", 20, 26, "no measured average width: the title decides"},
     };
     for (const auto& c : cases)
@@ -74,14 +74,11 @@ TEST_F(GridLayoutGeometry, HitTestFindsTitlesIndicatorCellsAndBorders)
         GridHit::Area area;
         int column, slot;
     } cases[] = {
-        {5, 5, GridHit::Area::Corner, -1, -1},
-        {20, 5, GridHit::Area::Title, 0, -1},
+        {5, 5, GridHit::Area::Corner, -1, -1},      {20, 5, GridHit::Area::Title, 0, -1},
         {93, 5, GridHit::Area::TitleBorder, 0, -1},  // column 0 ends at x = 92
-        {93, 30, GridHit::Area::Cell, 1, 0},          // no borders in the data rows
-        {20, 30, GridHit::Area::Cell, 0, 0},
-        {5, 40, GridHit::Area::Indicator, -1, 1},
-        {190, 99, GridHit::Area::Cell, 2, 4},
-        {-1, 30, GridHit::Area::Outside, -1, -1},
+        {93, 30, GridHit::Area::Cell, 1, 0},         // no borders in the data rows
+        {20, 30, GridHit::Area::Cell, 0, 0},        {5, 40, GridHit::Area::Indicator, -1, 1},
+        {190, 99, GridHit::Area::Cell, 2, 4},       {-1, 30, GridHit::Area::Outside, -1, -1},
     };
     for (const auto& c : cases) {
         const GridHit hit = layout.HitTest(c.x, c.y, 3);
@@ -115,5 +112,5 @@ TEST_F(GridLayoutGeometry, OffsetToShowColumnScrollsOnlyAsFarAsNeeded)
     EXPECT_EQ(layout.OffsetToShowColumn(2), 100) << "already visible: unchanged";
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

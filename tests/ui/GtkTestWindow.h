@@ -119,4 +119,4 @@ private:
     GtkWidget* other_ = nullptr;
 };
 
-} // namespace pe::test
+}  // namespace pe::test

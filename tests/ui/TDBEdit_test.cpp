@@ -227,5 +227,5 @@ TEST_F(DBEditTest, LeavingTheWindowWritesLikeLeavingTheBox)
     EXPECT_TRUE(AllSelected());
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

@@ -74,7 +74,8 @@ protected:
         EXPECT_NE(pixmap, nullptr);
         int w = 0, h = 0;
         gdk_drawable_get_size(GDK_DRAWABLE(pixmap), &w, &h);
-        GdkPixbuf* pixbuf = gdk_pixbuf_get_from_drawable(nullptr, GDK_DRAWABLE(pixmap), nullptr, 0, 0, 0, 0, w, h);
+        GdkPixbuf* pixbuf =
+            gdk_pixbuf_get_from_drawable(nullptr, GDK_DRAWABLE(pixmap), nullptr, 0, 0, 0, 0, w, h);
         g_object_unref(pixmap);
         return pixbuf;
     }
@@ -93,7 +94,10 @@ protected:
                 n += At(pixbuf, x, y) == color;
         return n;
     }
-    void Key(guint keyval, GdkModifierType state = static_cast<GdkModifierType>(0)) { window->Key(keyval, state); }
+    void Key(guint keyval, GdkModifierType state = static_cast<GdkModifierType>(0))
+    {
+        window->Key(keyval, state);
+    }
     std::string FileRows()
     {
         std::string out;
@@ -278,7 +282,8 @@ TEST_F(DBGridTest, MouseClickMovesWheelScrollsAndTheEditorOpensOnRelease)
     EXPECT_EQ(Grid().CurrentRow(), 2);
     EXPECT_EQ(Grid().CurrentColumn(), 2);
     window->Click(grid->DrawingArea(), row2.x + 5, row2.y + 5);
-    EXPECT_TRUE(gtk_widget_get_visible(grid->EditorWidget())) << "a click on the current cell opens the editor";
+    EXPECT_TRUE(gtk_widget_get_visible(grid->EditorWidget()))
+        << "a click on the current cell opens the editor";
 
     GdkEvent* scroll = gdk_event_new(GDK_SCROLL);
     scroll->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(grid->DrawingArea())));
@@ -385,5 +390,5 @@ TEST_F(DBGridTest, AnErrorInAHandlerGoesToTheReportAndKeepsTheRow)
     EXPECT_EQ(FileRows(), "1,Title 1;2,Title 2;3,Title 3");
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe
