@@ -15,3 +15,21 @@ cmake --build $build -j2
 start_xvfb
 trap stop_xvfb EXIT
 ctest --test-dir $build --output-on-failure -j2 "$@"
+
+# The data, application and GUI tests once more, built with AddressSanitizer
+# and UndefinedBehaviorSanitizer (only the test programs are built). Any
+# sanitizer report fails its test; the one suppression, for memory that
+# fontconfig keeps on purpose, is explained in tests/sanitizer/lsan.supp.
+sanitized=build-asan
+cmake -S . -B $sanitized -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLAYLISTEDIT_SANITIZE=ON \
+  -DPLAYLISTEDIT_TESTS=ON -DPLAYLISTEDIT_BENCH=OFF -DPLAYLISTEDIT_WERROR=ON \
+  -DPLAYLISTEDIT_DATABASE="$PWD/$sanitized/e2e-db/playlist.db" >/dev/null
+cmake --build $sanitized -j2 --target data_tests app_tests ui_tests
+ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1 \
+LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir $sanitized --output-on-failure -j2 -L 'data|app|ui' "$@"
+
+# A short run of every fuzz target (libFuzzer, clang); ./run-fuzz.sh runs
+# them longer.
+./run-fuzz.sh --short
