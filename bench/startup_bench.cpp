@@ -173,14 +173,25 @@ LoopResult RunFloorLoop(const std::string& self, const std::string& path)
 // ---- the windowed programs ---------------------------------------------------
 
 struct WindowResult {
-    double mapped = 0;   // start until the window is mapped, seconds
-    double idle = 0;     // start until the last work after mapping, seconds
-    double cpu = 0;      // processor time the process had used when idle, seconds
-    double shutdown = 0; // close message until the process ended, seconds
-    long hwmKb = 0;      // VmHWM while idle
-    long maxRssKb = 0;   // rusage maximum after the end
+    double mapped = 0;       // start until the window is mapped, seconds
+    double gridPainted = -1; // start until the grid shows in the window, seconds
+    double idle = 0;         // start until the last work after mapping, seconds
+    double cpu = 0;          // processor time the process had used when idle, seconds
+    double shutdown = 0;     // close message until the process ended, seconds
+    long hwmKb = 0;          // VmHWM while idle
+    long maxRssKb = 0;       // rusage maximum after the end
     int distinctColours = 0;
 };
+
+// A rectangle in window coordinates.
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A vertical line of pixels through the grid's title row and first rows (the
+// grid lies at 144,88, 640 x 104 in the window): one colour until the grid is
+// painted, several after.
+constexpr Area kGridProbe{170, 88, 1, 104};
 
 class XServer
 {
@@ -246,29 +257,30 @@ class XServer
         XFlush(display_);
     }
 
-    // The number of different pixel values in the window (a plain window
-    // has one or two): shows that the program's controls were painted.
-    int DistinctColours(Window window)
+    // The number of different pixel values in a part of the window (the
+    // whole window when `area` is empty), sampled every `step` pixels; only
+    // the part on the screen can be read.
+    int DistinctColours(Window window, Area area = {}, int step = 1)
     {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, window, &attributes))
             return 0;
-        // Only the part on the screen can be read.
+        if (area.width <= 0 || area.height <= 0)
+            area = {0, 0, attributes.width, attributes.height};
         int left = 0, top = 0;
         Window child = 0;
-        XTranslateCoordinates(display_, window, root_, 0, 0, &left, &top, &child);
-        const int width = std::min(attributes.width, DisplayWidth(display_, DefaultScreen(display_)) - left);
-        const int height =
-            std::min(attributes.height, DisplayHeight(display_, DefaultScreen(display_)) - top);
+        XTranslateCoordinates(display_, window, root_, area.x, area.y, &left, &top, &child);
+        const int width = std::min(area.width, DisplayWidth(display_, DefaultScreen(display_)) - left);
+        const int height = std::min(area.height, DisplayHeight(display_, DefaultScreen(display_)) - top);
         if (left < 0 || top < 0 || width <= 0 || height <= 0)
             return 0;
-        XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(width),
+        XImage* image = XGetImage(display_, window, area.x, area.y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), AllPlanes, ZPixmap);
         if (!image)
             return 0;
         std::set<unsigned long> colours;
-        for (int y = 0; y < height; y += 2)
-            for (int x = 0; x < width; x += 2)
+        for (int y = 0; y < height; y += step)
+            for (int x = 0; x < width; x += step)
                 colours.insert(XGetPixel(image, x, y));
         XDestroyImage(image);
         return static_cast<int>(colours.size());
@@ -311,7 +323,11 @@ class XServer
     Atom pidAtom_ = None, protocolsAtom_ = None, deleteAtom_ = None;
 };
 
-WindowResult RunWindowed(XServer& x, const char* program, const char* title, bool checkPaint)
+// Starts `program`, waits for its window `title` and for the process to be
+// idle, then closes the window and waits for the end. With `gridProbe` the
+// first time the grid shows in the window is taken too.
+WindowResult RunWindowed(XServer& x, const char* program, const char* title, bool gridProbe,
+                         bool checkPaint = false)
 {
     x.Drain();
     const auto start = Clock::now();
@@ -336,8 +352,13 @@ WindowResult RunWindowed(XServer& x, const char* program, const char* title, boo
     auto lastBusy = mapped;
     std::int64_t previous = ProcessCpuNs(pid);
     std::int64_t cpu = previous;
+    bool gridSeen = !gridProbe;
     while (Clock::now() - lastBusy < kSettle) {
         std::this_thread::sleep_for(kSample);
+        if (!gridSeen && x.DistinctColours(window, kGridProbe) > 1) {
+            gridSeen = true;
+            result.gridPainted = Seconds(Clock::now() - start);
+        }
         cpu = ProcessCpuNs(pid);
         if (cpu < 0)
             throw std::runtime_error(std::string(program) + " ended while starting");
@@ -346,11 +367,13 @@ WindowResult RunWindowed(XServer& x, const char* program, const char* title, boo
             lastBusy = now;
         previous = cpu;
     }
+    if (!gridSeen && x.DistinctColours(window, kGridProbe) > 1)
+        result.gridPainted = Seconds(Clock::now() - start);
     result.idle = Seconds(lastBusy - start);
     result.cpu = static_cast<double>(cpu) / 1e9;
     result.hwmKb = StatusKb(pid, "VmHWM");
     if (checkPaint)
-        result.distinctColours = x.DistinctColours(window);
+        result.distinctColours = x.DistinctColours(window, {}, 2);
 
     const auto closing = Clock::now();
     x.Close(window);
@@ -384,7 +407,7 @@ int main(int argc, char** argv)
             return FloorLoopChild(argv[2]);
 
         bool create = false;
-        int rounds = 7;
+        int rounds = 9;
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--create") == 0)
                 create = true;
@@ -422,21 +445,22 @@ int main(int argc, char** argv)
         // Warm-up: file cache, font caches, the dynamic loader's caches.
         RunFloorLoop(self, database);
         RunWindowed(x, bare, "bare GTK window", false);
-        const WindowResult first = RunWindowed(x, program, "Form1", true);
+        const WindowResult first = RunWindowed(x, program, "Form1", true, true);
 
-        std::vector<double> loop, loopCpu, bareMapped, bareIdle, bareCpu, progMapped, progIdle, progCpu,
-            progShutdown, ratios, cpuRatios;
+        std::vector<double> loop, loopCpu, bareMapped, bareIdle, bareCpu, progMapped, progGrid, progIdle,
+            progCpu, progShutdown, ratios, cpuRatios;
         long loopKb = 0, bareHwm = 0, bareRss = 0, progHwm = 0, progRss = 0;
         for (int round = 0; round < rounds; ++round) {
             const LoopResult l = RunFloorLoop(self, database);
             const WindowResult b = RunWindowed(x, bare, "bare GTK window", false);
-            const WindowResult p = RunWindowed(x, program, "Form1", false);
+            const WindowResult p = RunWindowed(x, program, "Form1", true);
             loop.push_back(l.seconds);
             loopCpu.push_back(l.cpu);
             bareMapped.push_back(b.mapped);
             bareIdle.push_back(b.idle);
             bareCpu.push_back(b.cpu);
             progMapped.push_back(p.mapped);
+            progGrid.push_back(p.gridPainted);
             progIdle.push_back(p.idle);
             progCpu.push_back(p.cpu);
             progShutdown.push_back(p.shutdown);
@@ -471,8 +495,11 @@ int main(int argc, char** argv)
                     Median(progCpu) / (Median(loopCpu) + Median(bareCpu)));
         std::printf("  %-48s %8.2f %8.2f %8.2f\n", "ratio within a round (median, min)", Median(ratios),
                     Min(ratios), Median(cpuRatios));
+        std::printf("  %-48s %8s %8.2f\n", "ratio of the minima", "",
+                    Min(progIdle) / (Min(loop) + Min(bareIdle)));
         row("bare GTK window, start to mapped", bareMapped, {});
         row("playlistedit, start to mapped", progMapped, {});
+        row("playlistedit, start to grid first painted", progGrid, {});
         row("playlistedit, close to process end", progShutdown, {});
 
         std::printf("\n  %-44s %9s %9s\n", "peak memory, MB", "VmHWM", "maxrss");
