@@ -5,15 +5,16 @@
 //      read every value without keeping it), timed in a fresh process;
 //   2. a bare GTK 2 program that shows one empty window (bare_gtk_window),
 //      measured exactly like the program.
-// "Idle": after the window is mapped, the processor time of all the
-// process's threads (its CPU-time clock, to the nanosecond) is
-// sampled every few milliseconds; the process counts as idle once no sample
-// has shown more than a trace of work (kBusyNs, far below one paint but above
-// a cursor blink) for kSettle. The time of the last busy sample is the
-// start-up time: the settle wait itself is not counted. Peak memory is the
-// process's VmHWM read while it is idle, and the rusage maximum after it ended
-// (that one includes the shutdown). Each process is then closed through the
-// window manager's delete message, as a user closing the window would.
+// "Idle": after the window is mapped, the processor time of the process (its
+// CPU-time clock, every thread, to the nanosecond) is sampled every few
+// milliseconds; the process counts as idle once, for kSettle, no sample has
+// shown more than a trace of work (kBusyNs, far below one paint) and the
+// process was never seen running or waiting for a processor. The time of the
+// last busy sample is the start-up time: the settle wait itself is not
+// counted. Peak memory is the process's VmHWM read while it is idle, and the
+// rusage maximum after it ended (that one includes the shutdown). Each
+// process is then closed through the window manager's delete message, as a
+// user closing the window would.
 //
 // The program opens the database configured at build time; this benchmark is
 // built in the same build and reads that same path. Start it on a display
@@ -80,6 +81,21 @@ std::int64_t ProcessCpuNs(pid_t pid)
     if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0)
         return -1;
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// True while the process is running or waiting for a processor (state R).
+bool IsRunnable(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return false;
+    char text[512];
+    const std::size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[length] = '\0';
+    const char* end = std::strrchr(text, ')'); // after the command name, which may hold anything
+    return end && end[1] == ' ' && end[2] == 'R';
 }
 
 // Processor time of this process, system time (page faults) included.
@@ -203,6 +219,8 @@ class XServer
             throw std::runtime_error("cannot open the X display (DISPLAY unset?)");
         root_ = DefaultRootWindow(display_);
         XSelectInput(display_, root_, SubstructureNotifyMask);
+        // A window that went away between two requests is no reason to stop.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
         protocolsAtom_ = XInternAtom(display_, "WM_PROTOCOLS", False);
         deleteAtom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
@@ -363,7 +381,7 @@ WindowResult RunWindowed(XServer& x, const char* program, const char* title, boo
         if (cpu < 0)
             throw std::runtime_error(std::string(program) + " ended while starting");
         const auto now = Clock::now();
-        if (cpu - previous > kBusyNs)
+        if (cpu - previous > kBusyNs || IsRunnable(pid))
             lastBusy = now;
         previous = cpu;
     }
@@ -437,9 +455,11 @@ int main(int argc, char** argv)
         std::printf("playlist %s: %lld rows, %.1f MB\n", database.c_str(), rows,
                     static_cast<double>(std::filesystem::file_size(database)) / 1e6);
         std::printf("program  %s\n", program);
-        std::printf("rounds %d; idle = no more than %.1f ms of work per %lld ms sample for %lld ms\n\n",
-                    rounds, static_cast<double>(kBusyNs) / 1e6, static_cast<long long>(kSample.count()),
-                    static_cast<long long>(kSettle.count()));
+        std::printf(
+            "rounds %d; idle = not running and no more than %.1f ms of work per %lld ms sample for %lld "
+            "ms\n\n",
+            rounds, static_cast<double>(kBusyNs) / 1e6, static_cast<long long>(kSample.count()),
+            static_cast<long long>(kSettle.count()));
 
         XServer x;
         // Warm-up: file cache, font caches, the dynamic loader's caches.
