@@ -6,6 +6,11 @@
 
 namespace pe {
 
+void ThrowWrongReference(const std::string& property, const std::string& target, const char* targetKind)
+{
+    throw EReadError("Invalid property value for " + property + ": " + target + " is not " + targetKind);
+}
+
 void LoadContext::AddReference(std::string targetName, std::string property, Resolver resolve)
 {
     pending_.push_back({std::move(targetName), std::move(property), std::move(resolve)});

@@ -14,6 +14,8 @@ namespace pe {
 
 class TComponent;
 
+[[noreturn]] void ThrowWrongReference(const std::string& property, const std::string& target, const char* targetKind);
+
 // Collects, while a window description is read, the references between
 // components by name; they are resolved only when the whole description has
 // been read.
@@ -24,6 +26,13 @@ public:
     // Resolves every recorded reference against the components owned by
     // root (and root itself); throws EReadError for an unknown name.
     void ResolveReferences(TComponent& root);
+
+    // Records a reference property whose target must be of class Target;
+    // once resolved, assign receives the target. A target of another class
+    // fails the reading with EReadError naming the property.
+    template <typename Target, typename Assign>
+    void AddTypedReference(const TComponent& owner, const std::string& property, const PropValue& value,
+                           const char* targetKind, Assign assign);
 
 private:
     struct Pending {
@@ -81,5 +90,19 @@ private:
     std::vector<TComponent*> components_;
     bool loading_ = false;
 };
+
+template <typename Target, typename Assign>
+void LoadContext::AddTypedReference(const TComponent& owner, const std::string& property, const PropValue& value,
+                                    const char* targetKind, Assign assign)
+{
+    const std::string& targetName = value.AsIdentifier(property);
+    std::string where = owner.Name() + "." + property;
+    AddReference(targetName, where, [where, targetName, targetKind, assign](TComponent* target) {
+        auto* typed = dynamic_cast<Target*>(target);
+        if (!typed)
+            ThrowWrongReference(where, targetName, targetKind);
+        assign(typed);
+    });
+}
 
 } // namespace pe

@@ -53,12 +53,8 @@ void TDataSource::Edit()
 void TDataSource::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)
 {
     if (name == "DataSet") {
-        context.AddReference(value.AsIdentifier(name), name, [this](TComponent* target) {
-            auto* dataSet = dynamic_cast<TDataSet*>(target);
-            if (!dataSet)
-                throw EReadError(Name() + ".DataSet: " + target->Name() + " is not a dataset");
-            SetDataSet(dataSet);
-        });
+        context.AddTypedReference<TDataSet>(*this, name, value, "a dataset",
+                                            [this](TDataSet* dataSet) { SetDataSet(dataSet); });
     } else if (name == "AutoEdit") {
         autoEdit_ = value.AsBoolean(name);
     } else if (name == "Enabled") {

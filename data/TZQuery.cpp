@@ -196,12 +196,8 @@ bool TZQuery::CanModify() const noexcept
 void TZQuery::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)
 {
     if (name == "Connection") {
-        context.AddReference(value.AsIdentifier(name), name, [this](TComponent* target) {
-            auto* connection = dynamic_cast<TZConnection*>(target);
-            if (!connection)
-                throw EReadError(Name() + ".Connection: " + target->Name() + " is not a connection");
-            SetConnection(connection);
-        });
+        context.AddTypedReference<TZConnection>(*this, name, value, "a connection",
+                                                [this](TZConnection* connection) { SetConnection(connection); });
     } else if (name == "SQL.Strings") {
         SetSQL(value.AsStringList(name));
     } else if (name == "Active") {

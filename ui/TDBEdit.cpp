@@ -164,14 +164,8 @@ int TDBEdit::AutoHeight() const
 void TDBEdit::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)
 {
     if (name == "DataSource") {
-        const std::string& target = value.AsIdentifier(name);
-        context.AddReference(target, Name() + "." + name, [this, target](TComponent* component) {
-            auto* source = dynamic_cast<TDataSource*>(component);
-            if (!source)
-                throw EReadError("Invalid property value for " + Name() + ".DataSource: " + target +
-                                 " is not a data source");
-            SetDataSource(source);
-        });
+        context.AddTypedReference<TDataSource>(*this, name, value, "a data source",
+                                               [this](TDataSource* source) { SetDataSource(source); });
     } else if (name == "DataField") {
         SetDataField(value.AsString(name));
     } else if (name == "CharCase") {

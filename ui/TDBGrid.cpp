@@ -260,14 +260,8 @@ TDBGrid::~TDBGrid()
 void TDBGrid::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)
 {
     if (name == "DataSource") {
-        const std::string& target = value.AsIdentifier(name);
-        context.AddReference(target, Name() + "." + name, [this, target](TComponent* component) {
-            auto* source = dynamic_cast<TDataSource*>(component);
-            if (!source)
-                throw EReadError("Invalid property value for " + Name() + ".DataSource: " + target +
-                                 " is not a data source");
-            controller_.SetDataSource(source);
-        });
+        context.AddTypedReference<TDataSource>(*this, name, value, "a data source",
+                                               [this](TDataSource* source) { controller_.SetDataSource(source); });
     } else if (name == "Columns") {
         std::vector<GridColumn> columns;
         for (const PropList& item : value.AsCollection(name)) {

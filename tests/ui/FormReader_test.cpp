@@ -1,6 +1,7 @@
 #include "ui/ClassRegistry.h"
 #include "ui/FormReader.h"
 #include "ui/TForm.h"
+#include "ui/unit1.h"
 #include "data/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,20 @@ TEST_F(FormReaderTest, AnErrorInAnEndOfLoadingCallStopsTheLaterOnes)
                        " object B: TRecorder\n end\nend\n";
     EXPECT_THROW(ReadComponentTree(root, ParseFormDescription(text)), EDatabaseError);
     EXPECT_EQ(Journal().end(), std::find(Journal().begin(), Journal().end(), "loaded B"));
+}
+
+TEST_F(FormReaderTest, AReferenceToAComponentOfTheWrongClassIsAnError)
+{
+    RegisterFormClasses();
+    TRecorderRoot root(nullptr);
+    const char* text = "object Root: TRecorderRoot\n object Source1: TDataSource\n DataSet = Source2\n end\n"
+                       " object Source2: TDataSource\n end\nend\n";
+    try {
+        ReadComponentTree(root, ParseFormDescription(text));
+        FAIL() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_EQ("Invalid property value for Source1.DataSet: Source2 is not a dataset", e.Message());
+    }
 }
 
 class TNoResourceForm : public TForm {
