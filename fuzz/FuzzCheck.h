@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-namespace pe::fuzz {
+namespace pe::fuzz
+{
 
 // The bytes of text as a C-style literal, for messages.
 inline std::string Escaped(std::string_view text)

@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-namespace {
+namespace
+{
 
 using pe::ColumnKind;
 
@@ -86,12 +87,14 @@ ColumnKind ExpectedKind(const Declared& d)
 {
     const std::string_view n = d.name;
     auto begins = [&](std::string_view p) { return n.substr(0, p.size()) == p; };
-    auto ends = [&](std::string_view s) { return n.size() >= s.size() && n.substr(n.size() - s.size()) == s; };
+    auto ends = [&](std::string_view s) {
+        return n.size() >= s.size() && n.substr(n.size() - s.size()) == s;
+    };
     auto has = [&](std::string_view p) { return n.find(p) != std::string_view::npos; };
     auto sizedInt = [&] {
         if (d.length <= 0)
             return ColumnKind::Integer;
-        return d.length <= 2 ? ColumnKind::Byte
+        return d.length <= 2   ? ColumnKind::Byte
                : d.length <= 4 ? ColumnKind::Small
                : d.length <= 9 ? ColumnKind::Integer
                                : ColumnKind::Long;

@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-namespace {
+namespace
+{
 
 // Visits every object, property and value, so that all of the tree is read.
 std::size_t Walk(const pe::ObjectDescription& object, int lines)

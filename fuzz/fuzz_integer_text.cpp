@@ -14,7 +14,8 @@
 #include <string>
 #include <string_view>
 
-namespace {
+namespace
+{
 
 using Wide = __int128;
 constexpr Wide kMin = std::numeric_limits<std::int64_t>::min();
@@ -22,7 +23,10 @@ constexpr Wide kMax = std::numeric_limits<std::int64_t>::max();
 
 int DigitValue(char c, int base)
 {
-    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+    int v = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : 99;
     return v < base ? v : -1;
 }
 
@@ -112,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::int64_t> strict = pe::ParseInt64Strict(text);
     const std::optional<std::int64_t> expectedStrict = ExpectedStrict(text);
     if (strict != expectedStrict)
-        Broken("ParseInt64Strict(" + Escaped(text) + ") = " + Show(strict) + ", expected " + Show(expectedStrict));
+        Broken("ParseInt64Strict(" + Escaped(text) + ") = " + Show(strict) + ", expected " +
+               Show(expectedStrict));
     // What the user may type is read the same way from the file.
     if (strict && pe::IntegerFromText(text) != *strict)
         Broken("typed and stored readings differ for " + Escaped(text));

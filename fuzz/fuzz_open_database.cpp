@@ -21,7 +21,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using pe::fuzz::Broken;
 
@@ -119,8 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     query->SetConnection(connection);
     query->SetSQL({"SELECT * FROM PLIst"});
     for (const char* name : kFieldNames) {
-        pe::TField* field = std::string(name) == "PLID" ? static_cast<pe::TField*>(new pe::TLargeintField(form.get()))
-                                                        : static_cast<pe::TField*>(new pe::TMemoField(form.get()));
+        pe::TField* field = std::string(name) == "PLID"
+                                ? static_cast<pe::TField*>(new pe::TLargeintField(form.get()))
+                                : static_cast<pe::TField*>(new pe::TMemoField(form.get()));
         field->SetName(std::string("ZQuery1") + name);
         field->SetFieldName(name);
         field->SetDataSet(query);

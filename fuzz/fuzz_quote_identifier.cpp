@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <string>
 
-namespace {
+namespace
+{
 
 sqlite3* Engine()
 {
@@ -34,7 +35,8 @@ sqlite3_stmt* PrepareWhole(const std::string& sql, const std::string& name)
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(Engine(), sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
     if (rc != SQLITE_OK || stmt == nullptr)
-        Broken("name " + Escaped(name) + ": " + Escaped(sql) + " does not compile: " + sqlite3_errmsg(Engine()));
+        Broken("name " + Escaped(name) + ": " + Escaped(sql) +
+               " does not compile: " + sqlite3_errmsg(Engine()));
     if (tail != sql.c_str() + sql.size())
         Broken("name " + Escaped(name) + ": text left after the statement in " + Escaped(sql));
     return stmt;
