@@ -17,11 +17,12 @@ trap stop_xvfb EXIT
 ctest --test-dir $build --output-on-failure -j2 "$@"
 
 # The data, application and GUI tests once more, built with AddressSanitizer
-# and UndefinedBehaviorSanitizer (only the test programs are built). Any
-# sanitizer report fails its test; the one suppression, for memory that
-# fontconfig keeps on purpose, is explained in tests/sanitizer/lsan.supp.
+# and UndefinedBehaviorSanitizer (only the test programs are built, without
+# optimisation, which compiles in a fraction of the time and keeps asserts
+# on). Any sanitizer report fails its test; the one suppression, for memory
+# that fontconfig keeps on purpose, is explained in tests/sanitizer/lsan.supp.
 sanitized=build-asan
-cmake -S . -B $sanitized -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLAYLISTEDIT_SANITIZE=ON \
+cmake -S . -B $sanitized -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLAYLISTEDIT_SANITIZE=ON \
   -DPLAYLISTEDIT_TESTS=ON -DPLAYLISTEDIT_BENCH=OFF -DPLAYLISTEDIT_WERROR=ON \
   -DPLAYLISTEDIT_DATABASE="$PWD/$sanitized/e2e-db/playlist.db" >/dev/null
 cmake --build $sanitized -j2 --target data_tests app_tests ui_tests
