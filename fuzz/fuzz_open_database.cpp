@@ -71,13 +71,22 @@ void Step(pe::TZQuery* query, const char* what, const std::function<void()>& ste
     } catch (const pe::Exception& error) {
         if (error.Message().empty())
             Broken(std::string(what) + ": an error without a message (" + error.ClassName() + ")");
-        if (query->Active() && query->State() != pe::TDataSetState::dsBrowse) {
+        // Cancel may report the same error again (a row that cannot be
+        // shown), but a second Cancel at the latest must get out.
+        for (int attempt = 0; attempt < 2 && query->Active() && query->State() != pe::TDataSetState::dsBrowse;
+             ++attempt) {
             try {
                 query->Cancel();
+            } catch (const pe::Exception& cancelError) {
+                if (cancelError.Message().empty())
+                    Broken(std::string(what) + ": Cancel failed without a message");
             } catch (const std::exception& cancelError) {
-                Broken(std::string(what) + ": Cancel failed after an error: " + cancelError.what());
+                Broken(std::string(what) +
+                       ": Cancel failed with an error not the program's own: " + cancelError.what());
             }
         }
+        if (query->Active() && query->State() != pe::TDataSetState::dsBrowse)
+            Broken(std::string(what) + ": Cancel cannot leave the edit after: " + error.Message());
     } catch (const std::exception& error) {
         Broken(std::string(what) + ": an error that is not the program's own: " + error.what());
     }

@@ -1,0 +1,3 @@
+PRAGMA page_size = 512;
+CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT,
+                    Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 VARCHAR(100), Af6 TIME);
