@@ -425,7 +425,7 @@ int main(int argc, char** argv)
             return FloorLoopChild(argv[2]);
 
         bool create = false;
-        int rounds = 9;
+        int rounds = 15;
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--create") == 0)
                 create = true;
