@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLAYLISTEDIT_TESTS=OFF -DPLAYLISTEDIT_BENCH=OFF >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLAYLISTEDIT_WERROR=OFF -DPLAYLISTEDIT_TESTS=OFF -DPLAYLISTEDIT_BENCH=OFF >/dev/null
 cmake --build build --target playlistedit -j2
 db=$(sed -n 's/^PLAYLISTEDIT_DATABASE:FILEPATH=//p' build/CMakeCache.txt)
 if [ ! -e "$db" ]; then

@@ -324,7 +324,7 @@ void TZQuery::MakeFieldDefs()
                 ++earlier;
         }
         if (earlier > 0)
-            def.name += "_" + std::to_string(earlier);
+            def.name.append("_").append(std::to_string(earlier));
         def.fieldNo = static_cast<int>(i) + 1;
         def.type = column.type;
         def.dataType = FieldTypeOfKind(column.type.kind);
