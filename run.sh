@@ -19,7 +19,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 echo "No display: running on a private virtual X server."
 . scripts/xvfb.sh
-start_xvfb
+start_xvfb 1440x720x24
 trap stop_xvfb EXIT
 build/playlistedit "$@" &
 app=$!

@@ -1,12 +1,13 @@
 # Sourced: start_xvfb starts a private virtual X server on a free display
-# number, exports DISPLAY and sets XVFB_PID; stop_xvfb ends it.
+# number (screen size $1, default 1280x800x24), exports DISPLAY and sets
+# XVFB_PID; stop_xvfb ends it.
 start_xvfb() {
   local fifo
   fifo=$(mktemp -u /tmp/playlistedit-xvfb-XXXXXX)
   mkfifo "$fifo"
   # -noreset: without it the server resets whenever its last client leaves,
   # and a program connecting during the reset is refused.
-  Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x800x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local number
   if ! read -r -t 20 number <"$fifo"; then
