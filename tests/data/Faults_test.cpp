@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -281,10 +282,14 @@ TEST_F(FaultsTest, FolderTurnsReadOnlyWhileRunning)
     const std::string folder = dir.Path();
     std::string outcome = InChild([&]() -> std::string {
         PlaylistQuery q(path);
-        // From here on this process sees the folder read-only.
-        if (!PrivateMounts() || mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            return "skip: no private read-only mount (" + std::string(strerror(errno)) + ")";
+        // From here on this process sees the folder read-only: a read-only
+        // mount of it, or else the process turns into an ordinary user, who
+        // may read the folder but not write it (and cannot turn back).
+        bool remountable =
+            PrivateMounts() && mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        if (!remountable && (chmod(folder.c_str(), 0755) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            return "skip: the folder could not be made read-only (" + std::string(strerror(errno)) + ")";
         std::string result;
         q.query->Edit();
         q.Field("ATitel").SetAsString("Typed on a read-only disk");
@@ -296,6 +301,8 @@ TEST_F(FaultsTest, FolderTurnsReadOnlyWhileRunning)
                       q.query->Delete();
                   });
         result += "|rows " + std::to_string(q.query->RecordCount());
+        if (!remountable)
+            return result;
         // Writable again: the same edit goes through.
         if (umount(folder.c_str()) != 0)
             return result + "|umount failed";
@@ -307,12 +314,20 @@ TEST_F(FaultsTest, FolderTurnsReadOnlyWhileRunning)
     });
     if (outcome.rfind("skip:", 0) == 0)
         GTEST_SKIP() << outcome;
-    // The engine cannot create its journal in the folder: its own words.
-    const std::string engine = "SQL Error: " + std::string(sqlite3_errstr(SQLITE_CANTOPEN));
-    EXPECT_EQ(outcome, engine + "|edit|Typed on a read-only disk|" + engine + "|rows 3|no error");
-    EXPECT_EQ(Integrity(path), "ok");
+    // The engine cannot create its journal in the folder: its own words,
+    // which depend on how the folder refuses.
+    std::string engine = "SQL Error: " + std::string(sqlite3_errstr(SQLITE_CANTOPEN));
+    if (outcome.rfind(engine, 0) != 0)
+        engine = "SQL Error: " + std::string(sqlite3_errstr(SQLITE_READONLY));
+    const std::string refused = engine + "|edit|Typed on a read-only disk|" + engine + "|rows 3";
     Rows expectedRows = original;
-    expectedRows[0][1] = "Typed on a read-only disk";
+    if (outcome == refused) {
+        std::cout << "(the folder stayed read-only: the retry is not tried)\n";
+    } else {
+        EXPECT_EQ(outcome, refused + "|no error");
+        expectedRows[0][1] = "Typed on a read-only disk";
+    }
+    EXPECT_EQ(Integrity(path), "ok");
     EXPECT_EQ(Contents(path), expectedRows);
 }
 
