@@ -510,13 +510,14 @@ int main(int argc, char** argv)
         std::printf("  %-48s %8.3f %8s %8.3f\n", "sum of the floors (of the medians)",
                     Median(loop) + Median(bareIdle), "", Median(loopCpu) + Median(bareCpu));
         row("playlistedit, start to painted + idle", progIdle, progCpu);
-        std::printf("  %-48s %8.2f %8s %8.2f   target <= 1.30\n", "ratio to the sum of the floors",
-                    Median(progIdle) / (Median(loop) + Median(bareIdle)), "",
+        // The rounds pair the three measurements taken under the same load;
+        // the median of the paired ratios is the figure against the target.
+        std::printf("  %-48s %8.2f %8s %8.2f   target <= 1.30\n", "ratio to the floors, median of the rounds",
+                    Median(ratios), "", Median(cpuRatios));
+        std::printf("  %-48s %8.2f %8.2f %8.2f\n", "ratio of the medians; of the minima",
+                    Median(progIdle) / (Median(loop) + Median(bareIdle)),
+                    Min(progIdle) / (Min(loop) + Min(bareIdle)),
                     Median(progCpu) / (Median(loopCpu) + Median(bareCpu)));
-        std::printf("  %-48s %8.2f %8.2f %8.2f\n", "ratio within a round (median, min)", Median(ratios),
-                    Min(ratios), Median(cpuRatios));
-        std::printf("  %-48s %8s %8.2f\n", "ratio of the minima", "",
-                    Min(progIdle) / (Min(loop) + Min(bareIdle)));
         row("bare GTK window, start to mapped", bareMapped, {});
         row("playlistedit, start to mapped", progMapped, {});
         row("playlistedit, start to grid first painted", progGrid, {});
