@@ -91,8 +91,25 @@ private:
         return false;
     }
 
+    // Nesting deeper than this is refused rather than exhausting the stack.
+    static constexpr int kMaxDepth = 64;
+
+    class Nesting {
+    public:
+        explicit Nesting(Parser& parser) : parser_(parser)
+        {
+            if (++parser_.depth_ > kMaxDepth)
+                parser_.Fail("nested too deeply");
+        }
+        ~Nesting() { --parser_.depth_; }
+
+    private:
+        Parser& parser_;
+    };
+
     ObjectDescription ParseObject()
     {
+        Nesting nesting(*this);
         if (!PeekWord("object"))
             Fail("\"object\" expected");
         Word();
@@ -167,6 +184,7 @@ private:
 
     PropValue ParseValue()
     {
+        Nesting nesting(*this);
         SkipBlanks();
         if (pos_ >= text_.size())
             Fail("a value expected");
@@ -235,6 +253,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     int line_ = 1;
+    int depth_ = 0;
 };
 
 void ReadChildren(TComponent& root, TComponent& parent, const ObjectDescription& description, LoadContext& context,

@@ -204,6 +204,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"object Root: TOther\nend\n", "TOther"},
         BadDescription{"object Root: TRecorderRoot\nend\nextra", "text after the end"}));
 
+TEST_F(FormReaderTest, DeepNestingIsRefusedWithAClearError)
+{
+    std::string objects, collection = "object Root: TRecorderRoot\n X = ";
+    for (int i = 0; i < 20000; ++i) {
+        objects += "object A: TRecorder\n";
+        collection += "<item Y = ";
+    }
+    for (const std::string& text : {"object Root: TRecorderRoot\n" + objects, collection}) {
+        try {
+            ParseFormDescription(text);
+            FAIL() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_NE(std::string::npos, e.Message().find("nested too deeply")) << e.Message();
+        }
+    }
+}
+
 TEST_F(FormReaderTest, AnErrorInAnEndOfLoadingCallStopsTheLaterOnes)
 {
     TRecorderRoot root(nullptr);

@@ -19,10 +19,14 @@ using test::Pump;
 
 class DBEditTest : public ::testing::Test {
 protected:
-    void Build(int rows, const std::string& sql = "")
+    // Skipping here, not in Build, keeps the test body from running on.
+    void SetUp() override
     {
         if (!test::HaveDisplay())
             GTEST_SKIP() << "no X display";
+    }
+    void Build(int rows, const std::string& sql = "")
+    {
         test::CreatePlaylist(dbPath, rows);
         if (!sql.empty())
             test::ExecSql(dbPath, sql);

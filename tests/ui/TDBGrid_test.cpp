@@ -27,10 +27,14 @@ struct Pixel {
 
 class DBGridTest : public ::testing::Test {
 protected:
-    void Build(int rows)
+    // Skipping here, not in Build, keeps the test body from running on.
+    void SetUp() override
     {
         if (!test::HaveDisplay())
             GTEST_SKIP() << "no X display";
+    }
+    void Build(int rows)
+    {
         test::CreatePlaylist(dbPath, rows);
         data = std::make_unique<test::PlaylistQuery>(dbPath);
         grid = new TDBGrid(data->form.get());
