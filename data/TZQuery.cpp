@@ -504,6 +504,10 @@ bool TZQuery::WriteUpdate(const std::vector<SqlValue>& oldRow, const std::vector
 
 void TZQuery::WriteInsert(std::vector<SqlValue>& newRow)
 {
+    // A new row whose text fields could not be shown (a text column of a
+    // kind that is not a stream) is refused before anything is written,
+    // not after.
+    CheckRecordWindowRow();
     Writer().Insert(newRow);
 }
 

@@ -454,7 +454,9 @@ TEST_F(ZQueryEditingTest, InvalidPlidTextIsRefusedBeforeTheMove)
     EXPECT_EQ(FileRows()[0], (std::vector<Cell>{"1", "Title 1"}));
 }
 
-TEST_F(ZQueryEditingTest, TextFieldOnAStringColumnFailsWhenTheFirstRowIsAdded)
+// On an empty table the first new row is refused before anything reaches
+// the file (reporting the failure after writing the row would be a lie).
+TEST_F(ZQueryEditingTest, TextFieldOnAStringColumnFailsWhenTheFirstRowIsAddedAndNothingIsWritten)
 {
     ExecSql(path, "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel VARCHAR(100), APfad TEXT, ARegist TEXT, "
                   "AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
@@ -467,8 +469,12 @@ TEST_F(ZQueryEditingTest, TextFieldOnAStringColumnFailsWhenTheFirstRowIsAdded)
     } catch (const EZSQLException& error) {
         EXPECT_EQ(error.Message(), "Cannot access blob record in column 2 with type String");
     }
+    EXPECT_EQ(q.query->State(), State::dsInsert);
+    EXPECT_EQ(q.Text("APfad"), "x");
+    EXPECT_EQ(FileRows("SELECT count(*) FROM PLIst")[0][0], Cell("0"));
+    q.query->Cancel();
     EXPECT_EQ(q.query->State(), State::dsBrowse);
-    EXPECT_EQ(FileRows("SELECT count(*) FROM PLIst")[0][0], Cell("1"));
+    EXPECT_TRUE(q.query->IsEmpty());
 }
 
 // Runs body in a child process that sees the folder read-only (a read-only
