@@ -723,6 +723,10 @@ void WriteBack::Insert(std::vector<SqlValue>& newRow)
         if (!defaulted.empty())
             defaultsSql += ',';
         defaultsSql += *d.info[i].defaultText;
+        // A default may end in a line comment ("1 -- note"): the line ends
+        // there, so that the comment cannot swallow the defaults after it.
+        if (d.info[i].defaultText->find("--") != std::string::npos)
+            defaultsSql += '\n';
         defaulted.push_back(i);
     }
     if (!defaulted.empty()) {

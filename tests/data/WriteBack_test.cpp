@@ -541,6 +541,15 @@ TEST_F(WriteBackTest, KeyIsReadBackOnlyForTheRowidColumn)
     EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst"), (Rows{{std::nullopt, "keyless"}}));
 }
 
+TEST_F(WriteBackTest, ADefaultEndingInALineCommentKeepsTheDefaultsAfterIt)
+{
+    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT (1 -- note\n), APfad TEXT "
+         "DEFAULT 'p', ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
+    std::vector<SqlValue> added(11);
+    writeBack->Insert(added);
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel, APfad FROM PLIst"), (Rows{{"1", "p"}}));
+}
+
 TEST_F(WriteBackTest, DeclaredDefaultsFillTheNullColumns)
 {
     Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY DEFAULT 'not a number', ATitel TEXT DEFAULT "
