@@ -7,6 +7,7 @@
 #include "data/Statement.h"
 #include "data/TDataSet.h"
 #include "support/StatementLog.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -464,52 +465,10 @@ TEST_F(TZConnectionTest, BusyTimeoutMakesTheOpenWaitForTheLock)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
-// Runs body in a child process that sees dir read-only (a read-only bind
-// mount in a private mount namespace, or else an unprivileged user); returns
-// what body wrote, or "skip: <reason>".
-std::string RunWithReadOnlyFolder(const std::string& dir, const std::function<std::string()>& body)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return "skip: no pipe";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        std::string result;
-        bool readOnly = unshare(CLONE_NEWNS) == 0 &&
-                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                        mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                        mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-        if (!readOnly) {
-            // Without mount rights: an ordinary user that may read but not
-            // write the folder and the file.
-            readOnly = chmod(dir.c_str(), 0755) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
-        }
-        int probe = readOnly ? open((dir + "/playlist.db").c_str(), O_RDWR) : 0;
-        if (!readOnly || probe >= 0)
-            result = "skip: the folder could not be made read-only (" + std::string(strerror(errno)) + ")";
-        else
-            result = body();
-        if (write(out[1], result.data(), result.size()) < 0)
-            _exit(1);
-        _exit(0);
-    }
-    close(out[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return result;
-}
-
 TEST_F(TZConnectionTest, ReadOnlyFileOpensAndTheFirstWriteFails)
 {
     std::string path = Playlist();
-    std::string result = RunWithReadOnlyFolder(dir_.Path(), [&] {
+    std::string result = test::RunWithReadOnlyFolder(dir_.Path(), [&] {
         std::string outcome;
         try {
             auto connection = MakeConnection(path);

@@ -7,6 +7,7 @@
 #include "data/DriverManager.h"
 #include "data/Exceptions.h"
 #include "data/TZConnection.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/StatementLog.h"
 #include "support/TestSupport.h"
 
@@ -750,23 +751,7 @@ TEST_F(WriteBackTest, WritesLeaveTheOpenQueryReadable)
 TEST_F(WriteBackTest, ReadOnlyFileFailsTheFirstWriteWithTheEngineText)
 {
     test::CreatePlaylist(path, 2);
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // In the child only: the folder becomes a read-only mount, seen by
-        // this process alone.
-        close(pipeEnds[0]);
-        auto report = [&](const std::string& text, int status) {
-            [[maybe_unused]] ssize_t written = write(pipeEnds[1], text.data(), text.size());
-            _exit(status);
-        };
-        const std::string folder = dir.Path();
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            report("no private read-only mount: " + std::string(strerror(errno)), 2);
+    const std::string message = test::RunWithReadOnlyFolder(dir.Path(), [&] {
         try {
             TZConnection readOnly(nullptr);
             OpenConnection(readOnly, path);
@@ -775,34 +760,24 @@ TEST_F(WriteBackTest, ReadOnlyFileFailsTheFirstWriteWithTheEngineText)
             auto edited = old;
             edited[1] = Text("cannot land");
             const auto typed = edited;
-            std::string message;
+            std::string outcome;
             try {
                 write.Update(old, edited, Rewritten({1}));
-                message = "(no error)";
+                outcome = "(no error)";
             } catch (const EZSQLException& e) {
-                message = e.Message();
+                outcome = e.Message();
             }
             if (!SameRow(edited, typed))
-                message += " (values changed)";
+                outcome += " (values changed)";
             if (sqlite3_get_autocommit(readOnly.Handle()) == 0)
-                message += " (transaction left open)";
-            report(message, 0);
+                outcome += " (transaction left open)";
+            return outcome;
         } catch (const std::exception& e) {
-            report(std::string("unexpected: ") + e.what(), 1);
+            return std::string("unexpected: ") + e.what();
         }
-    }
-    close(pipeEnds[1]);
-    std::string message;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+    });
+    if (message.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << message;
-    ASSERT_EQ(WEXITSTATUS(status), 0) << message;
     EXPECT_EQ(message, "SQL Error: " + std::string(sqlite3_errstr(SQLITE_READONLY)));
     EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID=1"), (Rows{{"Title 1"}}));
 }
