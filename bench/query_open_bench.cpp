@@ -8,6 +8,7 @@
 //
 // Usage: query_open_bench [database-file] [rounds]
 // The file is created with 1,000,000 rows when it does not exist.
+#include "bench_playlist.h"
 #include "data/DriverManager.h"
 #include "data/TField.h"
 #include "data/TZConnection.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+constexpr int kRows = bench::kPlaylistRows;
 const char* const kDefaultPath = "/tmp/playlistedit_query_open_bench.db";
 const char* const kFieldNames[] = {"PLID", "ATitel", "APfad", "ARegist", "AOpenv", "Af1",
                                    "Af2",  "Af3",    "Af4",   "Af5",     "Af6"};
@@ -52,69 +53,6 @@ double CpuSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-void Exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
-}
-
-// A text of 40 to 70 bytes that differs from row to row.
-std::string Text(const char* prefix, std::uint64_t seed)
-{
-    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B14915ull;
-    const std::size_t length = 40 + static_cast<std::size_t>(x % 31);
-    std::string text = prefix;
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    while (text.size() < length) {
-        x ^= x >> 12;
-        x ^= x << 25;
-        x ^= x >> 27;
-        text += kLetters[(x * 0x2545F4914F6CDD1Dull >> 33) % (sizeof kLetters - 1)];
-    }
-    return text;
-}
-
-// Titles and paths of 40 to 70 bytes, a short registration text in most rows,
-// an empty text in every seventh AOpenv, some NULL titles, a few Af columns
-// filled and the rest NULL.
-void CreateTable(const std::string& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        throw std::runtime_error("cannot create " + path);
-    Exec(db, "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, "
-             "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT)");
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO PLIst VALUES (?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
-    for (int i = 1; i <= kRows; ++i) {
-        sqlite3_reset(insert);
-        sqlite3_clear_bindings(insert);
-        sqlite3_bind_int64(insert, 1, i);
-        const std::string title = Text("Title ", static_cast<std::uint64_t>(i));
-        const std::string folder = Text("/music/", static_cast<std::uint64_t>(i) * 7 + 3);
-        if (i % 50 != 0)
-            sqlite3_bind_text(insert, 2, title.data(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, folder.data(), static_cast<int>(folder.size()), SQLITE_TRANSIENT);
-        const std::string regist = "R" + std::to_string(i % 1000);
-        if (i % 3 != 0)
-            sqlite3_bind_text(insert, 4, regist.data(), static_cast<int>(regist.size()), SQLITE_TRANSIENT);
-        if (i % 7 == 0)
-            sqlite3_bind_text(insert, 5, "", 0, SQLITE_STATIC);
-        if (i % 10 == 0)
-            sqlite3_bind_text(insert, 6, "genre", 5, SQLITE_STATIC);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
 }
 
 struct Payload {
@@ -140,33 +78,6 @@ Payload MeasurePayload(const std::string& path)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return payload;
-}
-
-// The floor: every row stepped, every value read, nothing kept. Returns a
-// checksum so that nothing is left out.
-std::uint64_t ReadWithPlainLoop(const std::string& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        throw std::runtime_error("cannot open " + path);
-    Exec(db, "PRAGMA cache_size = 10000");
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM PLIst", -1, &stmt, nullptr);
-    std::uint64_t sum = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        sum += static_cast<std::uint64_t>(sqlite3_column_int64(stmt, 0));
-        for (int c = 1; c < columns; ++c) {
-            const unsigned char* text = sqlite3_column_text(stmt, c);
-            const int size = sqlite3_column_bytes(stmt, c);
-            if (text && size > 0)
-                sum += text[size - 1];
-            sum += static_cast<std::uint64_t>(size);
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return sum;
 }
 
 // ZQuery1 as the window builds it: connection, query, eleven field objects.
@@ -261,7 +172,7 @@ int Child(const std::string& mode, const std::string& path)
     // The results only have to be used so that nothing is left out.
     long long used = 0;
     if (mode == "--child-floor") {
-        used = static_cast<long long>(ReadWithPlainLoop(path) % 2);
+        used = static_cast<long long>(bench::ReadWithPlainLoop(path) % 2);
     } else if (mode == "--child-baseline") {
         Program program(path);  // everything but the query's rows
     } else {
@@ -286,7 +197,7 @@ int main(int argc, char** argv)
         if (!std::filesystem::exists(path)) {
             std::printf("creating %s with %d rows ...\n", path.c_str(), kRows);
             const auto start = Clock::now();
-            CreateTable(path);
+            bench::CreatePlaylist(path);
             std::printf("created in %.1f s\n", SecondsSince(start));
         }
         const Payload payload = MeasurePayload(path);
@@ -294,14 +205,14 @@ int main(int argc, char** argv)
                     static_cast<double>(payload.bytes) / 1e6);
 
         // Time, the two alternated after a warm-up of the file cache.
-        ReadWithPlainLoop(path);
+        bench::ReadWithPlainLoop(path);
         std::vector<double> floorTimes, openTimes, walkTimes, floorCpu, openCpu;
         long long walkEvents = 0;
         int counted = 0;
         for (int round = 0; round < rounds; ++round) {
             auto start = Clock::now();
             double cpu = CpuSeconds();
-            ReadWithPlainLoop(path);
+            bench::ReadWithPlainLoop(path);
             floorCpu.push_back(CpuSeconds() - cpu);
             floorTimes.push_back(SecondsSince(start));
 
