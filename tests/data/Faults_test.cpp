@@ -7,6 +7,7 @@
 // version of every row, never anything in between.
 #include "PlaylistQueryFixture.h"
 #include "data/Exceptions.h"
+#include "support/OtherProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,57 +87,7 @@ std::string FailureOf(const std::function<void()>& step)
 const std::string kLocked = "SQL Error: " + std::string(sqlite3_errstr(SQLITE_BUSY));
 const std::string kCountZero = "0 record(s) updated. Only one record should have been updated.";
 
-// A second process with its own connection to the file, which runs sql and
-// keeps whatever lock that leaves until it is released.
-class OtherProcess
-{
-  public:
-    OtherProcess(const std::string& path, const std::string& sql)
-    {
-        int ready[2];
-        if (pipe(ready) != 0 || pipe(release_) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(release_[1]);
-            sqlite3* db = nullptr;
-            char result = 'x';
-            if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-                sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
-                result = 'y';
-            if (write(ready[1], &result, 1) != 1)
-                _exit(1);
-            char ignored;
-            while (read(release_[0], &ignored, 1) > 0) {
-            }
-            _exit(0); // the lock goes with the process
-        }
-        close(ready[1]);
-        close(release_[0]);
-        char result = 'x';
-        if (read(ready[0], &result, 1) != 1)
-            result = 'x';
-        close(ready[0]);
-        holding_ = result == 'y';
-    }
-    ~OtherProcess() { Release(); }
-    bool Holding() const { return holding_; }
-    void Release()
-    {
-        if (pid_ <= 0)
-            return;
-        close(release_[1]);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int release_[2] = {-1, -1};
-    bool holding_ = false;
-};
+using test::OtherProcess;
 
 // Runs body in a forked child and returns what it returned (or the message
 // of what it threw); the child never returns into the test.

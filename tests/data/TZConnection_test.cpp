@@ -7,6 +7,7 @@
 #include "data/Statement.h"
 #include "data/TDataSet.h"
 #include "support/StatementLog.h"
+#include "support/OtherProcess.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TestSupport.h"
 
@@ -94,53 +95,6 @@ long long EngineMemory()
         reinterpret_cast<sqlite3_int64 (*)()>(dlsym(SqliteLibrary::Process().NativeHandle(), "sqlite3_memory_used"));
     return memoryUsed ? memoryUsed() : -1;
 }
-
-// A second process that holds an exclusive lock on a database until it is
-// destroyed.
-class LockHolder {
-public:
-    explicit LockHolder(const std::string& path)
-    {
-        int ready[2];
-        if (pipe(ready) != 0 || pipe(release_) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(release_[1]);
-            sqlite3* db = nullptr;
-            char result = 'x';
-            if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-                sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
-                result = 'y';
-            if (write(ready[1], &result, 1) != 1)
-                _exit(1);
-            char ignored;
-            while (read(release_[0], &ignored, 1) > 0) {
-            }
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release_[0]);
-        char result = 'x';
-        if (read(ready[0], &result, 1) != 1)
-            result = 'x';
-        close(ready[0]);
-        locked_ = result == 'y';
-    }
-    ~LockHolder()
-    {
-        close(release_[1]);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    bool Locked() const { return locked_; }
-
-private:
-    pid_t pid_ = -1;
-    int release_[2] = {-1, -1};
-    bool locked_ = false;
-};
 
 class TZConnectionTest : public ::testing::Test {
 protected:
@@ -440,8 +394,8 @@ TEST_F(TZConnectionTest, OpenFailuresGiveTheEngineTextAndLeaveNothingOpen)
 TEST_F(TZConnectionTest, DatabaseLockedByAnotherProcessFailsAtOnce)
 {
     std::string path = Playlist();
-    LockHolder lock(path);
-    ASSERT_TRUE(lock.Locked());
+    test::OtherProcess lock(path, "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(lock.Holding());
     auto connection = MakeConnection(path);
     try {
         connection->Connect();
@@ -457,8 +411,8 @@ TEST_F(TZConnectionTest, DatabaseLockedByAnotherProcessFailsAtOnce)
 TEST_F(TZConnectionTest, BusyTimeoutMakesTheOpenWaitForTheLock)
 {
     std::string path = Playlist();
-    LockHolder lock(path);
-    ASSERT_TRUE(lock.Locked());
+    test::OtherProcess lock(path, "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(lock.Holding());
     auto connection = MakeConnection(path, {"AutoEncodeStrings=", "busytimeout=300"});
     auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(connection->Connect(), EZSQLException);
