@@ -5,6 +5,7 @@
 // disk syncs do not drown the difference. The variants run alternately,
 // several rounds each; the medians and their ratio to the loop are printed.
 #include "data/DriverManager.h"
+#include "data/PlaylistQueryFixture.h"
 #include "data/TField.h"
 #include "data/TZConnection.h"
 #include "data/TZQuery.h"
@@ -159,27 +160,8 @@ double WriteBackPosts(const std::string& path, int round)
 // move to the row, Edit, the new title and Post.
 double DataSetPosts(const std::string& path, int round)
 {
-    auto form = std::make_unique<pe::TComponent>(nullptr);
-    auto* connection = new pe::TZConnection(form.get());
-    connection->SetName("ZConnection1");
-    connection->SetProtocol("sqlite-3");
-    connection->SetDatabase(path);
-    auto* query = new pe::TZQuery(form.get());
-    query->SetName("ZQuery1");
-    query->SetConnection(connection);
-    query->SetSQL({"SELECT * FROM PLIst"});
-    const char* names[] = {"PLID", "ATitel", "APfad", "ARegist", "AOpenv", "Af1",
-                           "Af2",  "Af3",    "Af4",   "Af5",     "Af6"};
-    for (const char* name : names) {
-        pe::TField* field = std::string(name) == "PLID"
-                                ? static_cast<pe::TField*>(new pe::TLargeintField(form.get()))
-                                : static_cast<pe::TField*>(new pe::TMemoField(form.get()));
-        field->SetName(std::string("ZQuery1") + name);
-        field->SetFieldName(name);
-        field->SetDataSet(query);
-    }
-    connection->Connect();
-    query->Open();
+    pe::test::PlaylistQuery data(path);
+    pe::TZQuery* query = data.query;
     if (query->RecordCount() != kRows)
         throw std::runtime_error("dataset: unexpected row count");
     pe::TField* title = query->FieldByName("ATitel");
@@ -196,7 +178,7 @@ double DataSetPosts(const std::string& path, int round)
         query->Post();
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    form->DestroyComponents();
+    data.form->DestroyComponents();
     return seconds;
 }
 

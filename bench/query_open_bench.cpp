@@ -9,6 +9,7 @@
 // Usage: query_open_bench [database-file] [rounds]
 // The file is created with 1,000,000 rows when it does not exist.
 #include "bench_playlist.h"
+#include "data/PlaylistQueryFixture.h"
 #include "data/DriverManager.h"
 #include "data/TField.h"
 #include "data/TZConnection.h"
@@ -80,34 +81,9 @@ Payload MeasurePayload(const std::string& path)
     return payload;
 }
 
-// ZQuery1 as the window builds it: connection, query, eleven field objects.
-struct Program {
-    std::unique_ptr<pe::TComponent> form = std::make_unique<pe::TComponent>(nullptr);
-    pe::TZConnection* connection = nullptr;
-    pe::TZQuery* query = nullptr;
-
-    explicit Program(const std::string& path)
-    {
-        pe::RegisterDatabaseDrivers();
-        connection = new pe::TZConnection(form.get());
-        connection->SetName("ZConnection1");
-        connection->SetProtocol("sqlite-3");
-        connection->SetDatabase(path);
-        connection->Properties() = {"AutoEncodeStrings="};
-        query = new pe::TZQuery(form.get());
-        query->SetName("ZQuery1");
-        query->SetConnection(connection);
-        query->SetSQL({"SELECT * FROM PLIst"});
-        for (const char* name : kFieldNames) {
-            pe::TField* field = std::strcmp(name, "PLID") == 0 ? static_cast<pe::TField*>(new pe::TLargeintField(form.get()))
-                                                               : static_cast<pe::TField*>(new pe::TMemoField(form.get()));
-            field->SetName(std::string("ZQuery1") + name);
-            field->SetFieldName(name);
-            field->SetDataSet(query);
-        }
-        connection->Connect();
-    }
-};
+// ZQuery1 as the window builds it: connection, query, eleven field objects,
+// data source; connected, the query not yet open.
+using Program = pe::test::PlaylistQuery;
 
 int CountEngineEvent(unsigned, void* context, void*, void*)
 {
@@ -174,9 +150,9 @@ int Child(const std::string& mode, const std::string& path)
     if (mode == "--child-floor") {
         used = static_cast<long long>(bench::ReadWithPlainLoop(path) % 2);
     } else if (mode == "--child-baseline") {
-        Program program(path);  // everything but the query's rows
+        Program program(path, false);  // everything but the query's rows
     } else {
-        Program program(path);
+        Program program(path, false);
         program.query->Open();
         used = program.query->RecordCount() % 2;
     }
@@ -216,7 +192,7 @@ int main(int argc, char** argv)
             floorCpu.push_back(CpuSeconds() - cpu);
             floorTimes.push_back(SecondsSince(start));
 
-            Program program(path);
+            Program program(path, false);
             start = Clock::now();
             cpu = CpuSeconds();
             program.query->Open();
