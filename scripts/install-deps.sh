@@ -4,7 +4,11 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtk2.0-dev libsqlite3-dev libsqlite3-0 sqlite3
           libgtest-dev libbenchmark-dev xvfb xauth x11-utils xdotool xclip wmctrl openbox imagemagick
-          util-linux procps clang libclang-rt-14-dev valgrind "$@")
+          util-linux procps clang libclang-rt-14-dev valgrind
+          # The screen-reader test: AT-SPI bus and registry, GTK's accessibility
+          # modules, pyatspi for Debian's python3, a private D-Bus session.
+          at-spi2-core libatk-adaptor libgail-common python3-pyatspi dbus libatk1.0-dev
+          "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,7 @@
 #include "TDBEdit.h"
 
 #include "ErrorSink.h"
+#include "GridAccessible.h"
 #include "data/Exceptions.h"
 #include "data/TDataSet.h"
 #include "data/TField.h"
@@ -51,6 +52,7 @@ void TDBEdit::SetDataSource(TDataSource* source)
 void TDBEdit::SetDataField(std::string fieldName)
 {
     dataField_ = std::move(fieldName);
+    SetAccessibleName(Widget(), dataField_);  // screen readers name the box by its field
     Reload();
 }
 

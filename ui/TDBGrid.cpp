@@ -2,6 +2,7 @@
 
 #include "ClassRegistry.h"
 #include "ErrorSink.h"
+#include "GridAccessible.h"
 #include "MessageBox.h"
 #include "TDBEdit.h"
 #include "data/Exceptions.h"
@@ -182,7 +183,8 @@ TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
 {
     controller_.SetView(this);
 
-    area_ = gtk_drawing_area_new();
+    // The grid's name for screen readers.
+    area_ = NewGridArea(&controller_, "Playlist");
     gtk_widget_set_can_focus(area_, TRUE);
     gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                      GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
@@ -191,6 +193,7 @@ TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
     editor_ = gtk_entry_new();
     gtk_entry_set_has_frame(GTK_ENTRY(editor_), FALSE);
     gtk_widget_set_no_show_all(editor_, TRUE);
+    SetGridAreaEditor(area_, editor_);
 
     canvas_ = gtk_fixed_new();
     gtk_fixed_put(GTK_FIXED(canvas_), area_, 0, 0);
@@ -244,6 +247,7 @@ TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
 TDBGrid::~TDBGrid()
 {
     controller_.SetView(nullptr);
+    DetachGridArea(area_);
     if (idleSource_)
         g_source_remove(idleSource_);
     if (toplevel_ && setFocusHandler_)
@@ -316,6 +320,7 @@ void TDBGrid::InvalidateGrid()
 {
     if (area_)
         gtk_widget_queue_draw(area_);
+    GridAccessibleUpdate(area_);
 }
 
 void TDBGrid::ScrollStateChanged()
@@ -343,6 +348,7 @@ void TDBGrid::SyncScrollBars()
     gtk_adjustment_configure(hadjust_, state.leftOffset, 0, std::max<double>(state.dataWidth, view), 8,
                              std::max(1.0, view - 8), view);
     updatingScroll_ = false;
+    GridAccessibleUpdate(area_);  // rows read to count them
 }
 
 void TDBGrid::FocusGrid()
@@ -384,6 +390,7 @@ void TDBGrid::CopyToClipboard(const std::string& text)
 
 void TDBGrid::EditorStateChanged()
 {
+    GridAccessibleUpdate(area_);
     if (!controller_.EditorOpen()) {
         if (editorShown_) {
             editorShown_ = false;

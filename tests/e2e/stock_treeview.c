@@ -1,0 +1,91 @@
+/* A stock GtkTreeView with the playlist grid's eleven columns, for the
+ * accessibility test: the same walk that checks the grid must pass on it, so
+ * the walk checks what screen readers rely on, not the grid's own shape.
+ *
+ * Usage: stock_treeview ROWS. Shows rows 1..ROWS as the grid does for the
+ * test playlist (PLID, "(MEMO)" for ATitel and APfad, "(memo)" elsewhere)
+ * in a window titled "Stock grid". Insert adds an empty row before the
+ * cursor row, Ctrl+Delete removes the cursor row. */
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+#include <stdlib.h>
+
+enum { COLUMNS = 11 };
+static const char* const titles[COLUMNS] = {"PLID", "ATitel", "APfad", "ARegist", "AOpenv", "Af1",
+                                            "Af2",  "Af3",    "Af4",   "Af5",     "Af6"};
+
+static void set_row(GtkListStore* store, GtkTreeIter* iter, int plid)
+{
+    char number[16] = "";
+    if (plid > 0)
+        g_snprintf(number, sizeof number, "%d", plid);
+    gtk_list_store_set(store, iter, 0, number, -1);
+    for (int c = 1; c < COLUMNS; ++c)
+        gtk_list_store_set(store, iter, c, plid > 0 && c <= 2 ? "(MEMO)" : "(memo)", -1);
+}
+
+static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data)
+{
+    GtkListStore* store = GTK_LIST_STORE(data);
+    GtkTreeView* view = GTK_TREE_VIEW(widget);
+    GtkTreePath* path = NULL;
+    GtkTreeViewColumn* column = NULL;
+    gtk_tree_view_get_cursor(view, &path, &column);
+    gboolean handled = FALSE;
+    GtkTreeIter iter;
+    if (event->keyval == GDK_Insert && path) {
+        GtkTreeIter at, added;
+        gtk_tree_model_get_iter(GTK_TREE_MODEL(store), &at, path);
+        gtk_list_store_insert_before(store, &added, &at);
+        set_row(store, &added, 0);
+        gtk_tree_view_set_cursor(view, path, column, FALSE);
+        handled = TRUE;
+    } else if (event->keyval == GDK_Delete && (event->state & GDK_CONTROL_MASK) && path &&
+               gtk_tree_model_get_iter(GTK_TREE_MODEL(store), &iter, path)) {
+        gtk_list_store_remove(store, &iter);
+        if (gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store), NULL) > 0) {
+            if (!gtk_list_store_iter_is_valid(store, &iter))
+                gtk_tree_path_prev(path);
+            gtk_tree_view_set_cursor(view, path, column, FALSE);
+        }
+        handled = TRUE;
+    }
+    gtk_tree_path_free(path);
+    return handled;
+}
+
+int main(int argc, char** argv)
+{
+    gtk_init(&argc, &argv);
+    const int rows = argc > 1 ? atoi(argv[1]) : 3;
+    GType types[COLUMNS];
+    for (int c = 0; c < COLUMNS; ++c)
+        types[c] = G_TYPE_STRING;
+    GtkListStore* store = gtk_list_store_newv(COLUMNS, types);
+    for (int r = 1; r <= rows; ++r) {
+        GtkTreeIter iter;
+        gtk_list_store_append(store, &iter);
+        set_row(store, &iter, r);
+    }
+    GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    for (int c = 0; c < COLUMNS; ++c) {
+        /* Editable cells, as in the grid: the cursor moves between columns. */
+        GtkCellRenderer* renderer = gtk_cell_renderer_text_new();
+        g_object_set(renderer, "editable", TRUE, NULL);
+        gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, titles[c], renderer, "text", c,
+                                                    NULL);
+    }
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), store);
+    atk_object_set_name(gtk_widget_get_accessible(view), "Playlist");
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Stock grid");
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 300);
+    GtkWidget* scrolled = gtk_scrolled_window_new(NULL, NULL);
+    gtk_container_add(GTK_CONTAINER(scrolled), view);
+    gtk_container_add(GTK_CONTAINER(window), scrolled);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    gtk_widget_show_all(window);
+    gtk_main();
+    return 0;
+}
