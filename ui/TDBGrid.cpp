@@ -489,6 +489,7 @@ int TDBGrid::OnFocusIn(GtkWidget*, GdkEventFocus*, void* data)
     TDBGrid* self = Self(data);
     if (!self->controller_.HasFocus())
         GuardedCall([&] { self->controller_.FocusEntered(); });
+    GridAccessibleUpdate(self->area_);  // the focus may have come back from the cell editor
     return FALSE;
 }
 

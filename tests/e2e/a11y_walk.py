@@ -143,7 +143,8 @@ def main():
     parser.add_argument("--edit-box", help="name of the edit box that comes before the table")
     parser.add_argument("--confirm-delete", action="store_true", help="a delete asks \"Confirmation\"")
     parser.add_argument("--editor-in-cell", action="store_true",
-                        help="the cell editor is a child of the current cell")
+                        help="the cell editor is a child of the current cell, which is announced again "
+                        "when the editor closes")
     args = parser.parse_args()
     rows = args.rows
 
@@ -230,8 +231,14 @@ def main():
         check(cell_position(table, editor.parent) == (1, 1), "the cell editor is inside the current cell")
         check(editor.parent.childCount == 1, "the current cell holds the editor")
     check(editor.queryText().getText(0, -1) == "(MEMO)", "the editor holds the cell's text")
+    # Closing it gives the focus back to the cell (a stock tree view says
+    # nothing then).
+    events.clear()
     xdotool("key", "Escape")
-    pump(0.5)
+    if args.editor_in_cell:
+        wait_cell_event(events, table, 1, 1, "(MEMO)", "Escape in the editor")
+    else:
+        pump(0.5)
 
     def delete_row():
         xdotool("key", "ctrl+Delete")
