@@ -24,7 +24,7 @@ struct TableState;
 struct PeGridArea {
     GtkDrawingArea parent;
     pe::GridController* controller;
-    GtkWidget* editor;
+    GtkWidget* editor;  // weak: cleared when the editor goes
     gchar* accessibleName;
     pe::TableState* table;  // while the accessible exists
 };
@@ -351,9 +351,14 @@ void Sync(TableState& state)
 // The widget or its controller is gone: everything made goes defunct.
 void Detach(TableState& state)
 {
-    if (state.editorCell)
+    if (state.editorCell) {
+        PeGridArea* area = AreaOf(state.area);
+        if (area && area->editor)
+            atk_object_set_parent(gtk_widget_get_accessible(area->editor), nullptr);
         g_object_unref(state.editorCell);
+    }
     state.editorCell = nullptr;
+    state.editorOpen = false;
     SetCurrent(state, nullptr);
     DropAllCells(state);
     DropHeaders(state);
@@ -388,7 +393,8 @@ void DestroyState(gpointer data)
 
 void TableInitialize(AtkObject* object, gpointer data)
 {
-    ATK_OBJECT_CLASS(tableParentClass)->initialize(object, data);
+    if (ATK_OBJECT_CLASS(tableParentClass)->initialize)
+        ATK_OBJECT_CLASS(tableParentClass)->initialize(object, data);
     GtkWidget* widget = GTK_WIDGET(data);
     if (tableStandalone) {
         GTK_ACCESSIBLE(object)->widget = widget;
@@ -809,6 +815,8 @@ void AreaDestroy(GtkObject* object)
     if (area->table)
         Detach(*area->table);
     area->controller = nullptr;
+    if (area->editor)
+        g_object_remove_weak_pointer(G_OBJECT(area->editor), reinterpret_cast<gpointer*>(&area->editor));
     area->editor = nullptr;
     GTK_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->destroy(object);
 }
@@ -904,8 +912,14 @@ GtkWidget* NewGridArea(GridController* controller, const std::string& name)
 
 void SetGridAreaEditor(GtkWidget* widget, GtkWidget* editor) noexcept
 {
-    if (PeGridArea* area = AreaOf(widget))
-        area->editor = editor;
+    PeGridArea* area = AreaOf(widget);
+    if (!area)
+        return;
+    if (area->editor)
+        g_object_remove_weak_pointer(G_OBJECT(area->editor), reinterpret_cast<gpointer*>(&area->editor));
+    area->editor = editor;
+    if (editor)
+        g_object_add_weak_pointer(G_OBJECT(editor), reinterpret_cast<gpointer*>(&area->editor));
 }
 
 void DetachGridArea(GtkWidget* widget) noexcept
