@@ -97,6 +97,8 @@ struct TableState {
     int row = -1;
     int column = -1;
     int insertRow = -1;  // the pending new row
+    int topRow = 0;      // the rows and columns in view
+    int leftOffset = 0;
     bool focused = false;
     bool editorOpen = false;
 };
@@ -339,6 +341,13 @@ void Sync(TableState& state)
     }
     state.focused = focused;
 
+    // Scrolled: other cells are showing now.
+    if (grid->TopRow() != state.topRow || grid->Layout().LeftOffset() != state.leftOffset) {
+        state.topRow = grid->TopRow();
+        state.leftOffset = grid->Layout().LeftOffset();
+        g_signal_emit_by_name(state.table, "visible-data-changed");
+    }
+
     if (editorOpen && !state.editorOpen && state.current) {
         state.editorOpen = true;
         AtkObject* editor = gtk_widget_get_accessible(area->editor);
@@ -419,6 +428,8 @@ void TableInitialize(AtkObject* object, gpointer data)
             state->column = grid->CurrentColumn();
             state->insertRow = grid->IndicatorOf(state->row) == GridIndicator::Insert ? state->row : -1;
             state->focused = AreaFocused(*state, *grid);
+            state->topRow = grid->TopRow();
+            state->leftOffset = grid->Layout().LeftOffset();
             AtkObject* cell = RefCell(*state, state->row, state->column);
             SetCurrent(*state, cell ? CellOf(cell) : nullptr);
             if (cell)

@@ -82,6 +82,7 @@ protected:
             g_signal_connect(table, "row-inserted", G_CALLBACK(OnRowInserted), this);
             g_signal_connect(table, "row-deleted", G_CALLBACK(OnRowDeleted), this);
             g_signal_connect(table, "active-descendant-changed", G_CALLBACK(OnActive), this);
+            g_signal_connect_swapped(table, "visible-data-changed", G_CALLBACK(OnScrolled), this);
         }
         return table;
     }
@@ -126,12 +127,15 @@ protected:
                                                                  " " + atk_object_get_name(ATK_OBJECT(cell)));
     }
 
+    static void OnScrolled(gpointer self) { ++static_cast<GridAccessibleTest*>(self)->scrolled; }
+
     test::TempDir dir;
     std::string dbPath = dir.File("playlist.db");
     std::unique_ptr<test::PlaylistQuery> data;
     TDBGrid* grid = nullptr;
     std::unique_ptr<test::GtkTestWindow> window;
     std::vector<std::string> errors;
+    int scrolled = 0;  // visible-data-changed signals
     std::vector<std::string> rowSignals;
     std::vector<std::string> active;
     bool connected = false;
@@ -235,6 +239,17 @@ TEST_F(GridAccessibleTest, TheCurrentCellIsAnnouncedAndSelectedAsTheCursorMoves)
     g_object_unref(states);
     g_object_unref(cell);
     EXPECT_TRUE(rowSignals.empty());
+    // Three rows fit: the wheel scrolled down to row 3 and the scroll bar
+    // back to the top; End scrolls sideways.
+    EXPECT_EQ(scrolled, 2);
+    Key(GDK_End);
+    EXPECT_EQ(LastActive(), "0,10 (memo)");
+    EXPECT_EQ(scrolled, 3);
+    cell = atk_table_ref_at(ATK_TABLE(table), 0, 10);
+    states = atk_object_ref_state_set(cell);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_SHOWING));
+    g_object_unref(states);
+    g_object_unref(cell);
 }
 
 // Each key, the row signals it gives and the rows shown afterwards.
