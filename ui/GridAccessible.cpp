@@ -180,8 +180,9 @@ void SetCurrent(TableState& state, PeGridCell* cell)
     state.current = cell;
 }
 
-// Rows count..: added at `at` (delta > 0) or removed from `at` on
-// (delta < 0); the cells made so far follow their rows.
+// |delta| rows added at `at` (delta > 0) or removed from `at` on (delta < 0),
+// signalled; the cells made so far follow their rows, those of removed rows
+// go defunct.
 void ShiftRows(TableState& state, int at, int delta)
 {
     std::map<std::pair<int, int>, PeGridCell*> kept;
