@@ -169,6 +169,7 @@ void ComponentsStartUp(int& argc, char**& argv)
     std::filesystem::path exe(path);
     std::string name = exe.stem().string();
     Application = new TApplication(name);
+    SetMessageBoxTitle(name);
     DebugLog::Configure(argc, argv, name);
     SetErrorHandler([](std::exception_ptr error) {
         if (Application)
