@@ -1,6 +1,7 @@
 #include "TDBGrid.h"
 
 #include "ClassRegistry.h"
+#include "EntryText.h"
 #include "ErrorSink.h"
 #include "MessageBox.h"
 #include "TDBEdit.h"
@@ -233,6 +234,7 @@ TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
     g_signal_connect(editor_, "insert-text", G_CALLBACK(OnEditorInsertText), this);
     g_signal_connect(editor_, "delete-text", G_CALLBACK(OnEditorDeleteText), this);
     g_signal_connect(editor_, "changed", G_CALLBACK(OnEditorChanged), this);
+    CheckPastes(editor_, [this](const std::string& text) { return controller_.EditorAcceptsText(text); });
     g_signal_connect(table_, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), this);
     g_signal_connect(vadjust_, "value-changed", G_CALLBACK(OnVerticalValue), this);
     g_signal_connect(hadjust_, "value-changed", G_CALLBACK(OnHorizontalValue), this);
@@ -691,13 +693,20 @@ void TDBGrid::OnEditorInsertText(GtkEditable* editable, char* text, int length, 
         return;
     bool allowed = false;
     ++self->inEditorSignal_;
+    bool tooLong = false;
     GuardedCall([&] {
         const std::string inserted(text, length < 0 ? std::char_traits<char>::length(text) : length);
-        allowed = self->controller_.EditorAcceptsText(inserted) && self->controller_.EditorBeginChange();
+        if (!self->controller_.EditorAcceptsText(inserted))
+            return;
+        // Text the editor cannot hold is refused whole, before the row is touched.
+        tooLong = !EntryCanTake(GTK_WIDGET(editable), inserted.size());
+        allowed = !tooLong && self->controller_.EditorBeginChange();
     });
     --self->inEditorSignal_;
     if (!allowed)
         g_signal_stop_emission_by_name(editable, "insert-text");
+    if (tooLong)
+        ShowTextTooLong(GTK_WIDGET(editable));
 }
 
 void TDBGrid::OnEditorDeleteText(GtkEditable* editable, int, int, void* data)
