@@ -41,9 +41,10 @@ assert_eq "3" "$(copied)" "current row after Escape and Down"
 assert_eq "$dump_before" "$(db_dump)" "file after cancelling"
 
 # The cell editor open with "2" on row 1 when the post fails, by a key, a
-# click on another row or a wheel turn: after OK the editor still holds "2"
-# with the caret after it, and takes End, Backspace and digits.
-for step in key click wheel; do
+# click on another row, a wheel turn or a click into the scroll bar: after
+# OK the editor still holds "2" with the caret after it, and takes End,
+# Backspace and digits.
+for step in key click wheel bar; do
   fresh
   xdotool key Tab
   xdotool type 2
@@ -51,6 +52,8 @@ for step in key click wheel; do
     key) xdotool key Down ;;
     click) read -r x y <<<"$(grid_cell_point "$MAIN_WID" 2 1)"; pointer_to "$x" "$y"; xdotool click 1 ;;
     wheel) read -r x y <<<"$(grid_cell_point "$MAIN_WID" 1 1)"; pointer_to "$x" "$y"; xdotool click 5 ;;
+    bar) read -r x y _ _ <<<"$(window_geometry "$MAIN_WID")"
+      pointer_to $((x + GRID_LEFT + 640 - 6)) $((y + GRID_TOP + 60)); xdotool click 1 ;;
   esac
   answer_box playlistedit Return
   assert_eq "$dump_before" "$(db_dump)" "file after the failed post ($step)"
@@ -62,6 +65,23 @@ for step in key click wheel; do
   assert_eq "2|3|4|5|9" "$(db_plids)" "rows after correcting in the editor ($step)"
   assert_eq "Title 1" "$(title_of 9)" "title of the corrected row ($step)"
 done
+
+# The edit box had the keyboard when a wheel turn over the grid failed to
+# post: after OK it has it again (Ctrl+C copies its selected placeholder, in
+# the grid it would copy the pending PLID), and Escape in the grid then
+# cancels the row.
+fresh
+xdotool key Tab Down
+xdotool type 1
+xdotool key Return shift+Tab
+edit_box_click "$MAIN_WID"
+grid_wheel "$MAIN_WID" 1
+answer_box playlistedit Return
+assert_eq "(MEMO)" "$(copied)" "copied from the edit box after OK"
+xdotool key Tab Escape Down
+settle
+assert_eq "3" "$(copied)" "current row after cancelling in the grid"
+assert_eq "$dump_before" "$(db_dump)" "file after the wheel case"
 
 # A PLID text that is no number: the same editor comes back; Escape closes
 # it, a second Escape cancels the row, and Down moves.
