@@ -436,6 +436,21 @@ TEST_F(DBGridTest, AfterAFailedPostTheKeyboardIsBackWhereItWas)
     Key(GDK_Escape);
     EXPECT_EQ(Query().State(), TDataSetState::dsBrowse);
     EXPECT_EQ(FileRows(), "2,Title 2;3,Title 3;9,Title 1");
+
+    // Shift+Tab closes the editor before its move fails: the editor comes
+    // back with its text and the keyboard.
+    Key(GDK_F2);
+    Key(GDK_BackSpace);
+    window->Type("3");
+    Key(GDK_ISO_Left_Tab, GDK_SHIFT_MASK);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_TRUE(Grid().EditorOpen());
+    EXPECT_TRUE(gtk_widget_has_focus(grid->EditorWidget()));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(grid->EditorWidget())), "3");
+    Key(GDK_BackSpace);
+    window->Type("7");
+    Key(GDK_Down);
+    EXPECT_EQ(FileRows(), "3,Title 3;7,Title 2;9,Title 1");
 }
 
 TEST_F(DBGridTest, CellEditorRefusesAPasteItCannotHold)
