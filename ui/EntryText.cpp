@@ -27,7 +27,9 @@ std::size_t BytesBetween(const char* text, int from, int to)
 void Paste(GtkWidget* widget, const Accept& accept, const std::string& text)
 {
     GtkEditable* editable = GTK_EDITABLE(widget);
-    if (!gtk_editable_get_editable(editable) || text.empty() || (accept && !accept(text)))
+    // An editor closed (hidden) before the text arrived takes nothing.
+    if (!gtk_widget_get_mapped(widget) || !gtk_editable_get_editable(editable) || text.empty() ||
+        (accept && !accept(text)))
         return;
     int start = 0, end = 0;
     const bool selected = gtk_editable_get_selection_bounds(editable, &start, &end) && start != end;
