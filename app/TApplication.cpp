@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -52,6 +53,10 @@ ErrorInfo Describe(std::exception_ptr error)
     } catch (const Exception& e) {
         info.className = e.ClassName();
         info.message = e.Message();
+    } catch (const std::bad_alloc&) {
+        // The user reads a sentence, not the library's type name.
+        info.className = "EOutOfMemory";
+        info.message = "Out of memory";
     } catch (const std::exception& e) {
         info.className = typeid(e).name();
         info.message = e.what();
@@ -169,6 +174,7 @@ void ComponentsStartUp(int& argc, char**& argv)
     std::filesystem::path exe(path);
     std::string name = exe.stem().string();
     Application = new TApplication(name);
+    SetMessageBoxTitle(name);
     DebugLog::Configure(argc, argv, name);
     SetErrorHandler([](std::exception_ptr error) {
         if (Application)

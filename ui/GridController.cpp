@@ -412,7 +412,7 @@ void GridController::VerticalScrollTo(int row)
     const int rows = RowsShown();
     if (rows == 0)
         return;
-    MoveToRow(std::clamp(row, 0, rows - 1));
+    UserStep([&] { MoveToRow(std::clamp(row, 0, rows - 1)); });
 }
 
 void GridController::HorizontalScrollTo(int offset)
@@ -479,6 +479,63 @@ void GridController::NotifyEditor()
 {
     if (view_)
         view_->EditorStateChanged();
+}
+
+// ---------------------------------------------------------------------------
+// User steps
+
+GridController::StepStart GridController::SaveStepStart() const
+{
+    StepStart start;
+    start.row = CurrentRow();
+    if (const TDataSet* ds = link_.DataSet())
+        start.state = ds->State();
+    start.column = currentColumn_;
+    start.editorOpen = editorOpen_;
+    start.editorText = editorText_;
+    start.editorChanged = editorChanged_;
+    start.editorMode = editorMode_;
+    return start;
+}
+
+void GridController::RestoreAfterFailedStep(const StepStart& start) noexcept
+{
+    try {
+        if (start.column != currentColumn_)
+            SetCurrentColumn(start.column);
+        // The editor comes back only on the row it was open on, in the same
+        // state, and where the grid still allows changes.
+        const TDataSet* ds = link_.DataSet();
+        const bool sameRow = DataSetOpen() && CurrentRow() == start.row && ds->State() == start.state;
+        if (start.editorOpen && sameRow && AllowsChanges() && ColumnField(currentColumn_)) {
+            if (editorOpen_ && editorText_ == start.editorText) {
+                editorChanged_ = editorChanged_ || start.editorChanged;
+                return;
+            }
+            editorOpen_ = false;  // reopened, so the view shows the text anew
+            NotifyEditor();
+            editorMode_ = start.editorMode;
+            editorText_ = start.editorText;
+            editorChanged_ = start.editorChanged;
+            editorOpen_ = true;
+            NotifyEditor();
+        } else if (!start.editorOpen && editorOpen_) {
+            CloseEditor(false);
+        }
+    } catch (...) {
+        // The step's own error is the one reported.
+    }
+}
+
+template <typename Body> void GridController::UserStep(Body&& body)
+{
+    const StepStart start = SaveStepStart();
+    try {
+        body();
+    } catch (...) {
+        RestoreAfterFailedStep(start);
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -629,8 +686,23 @@ void GridController::DeleteCurrentRow()
     TDataSet* ds = link_.DataSet();
     if (!AllowsChanges() || options_.Has(GridOption::dgDisableDelete) || ds->IsEmpty())
         return;
-    if (options_.Has(GridOption::dgConfirmDelete) && !(view_ && view_->ConfirmDelete()))
-        return;
+    if (options_.Has(GridOption::dgConfirmDelete)) {
+        const int row = CurrentRow();
+        const TDataSetState state = ds->State();
+        bool ok = false;
+        ++confirming_;
+        try {
+            ok = view_ && view_->ConfirmDelete();
+        } catch (...) {
+            --confirming_;
+            throw;
+        }
+        --confirming_;
+        // The box ran the toolkit's events; whatever happened meanwhile, only
+        // the row the user confirmed is ever deleted (a new row: cancelled).
+        if (!ok || !DataSetOpen() || CurrentRow() != row || ds->State() != state)
+            return;
+    }
     ds->Delete();
 }
 
@@ -647,7 +719,7 @@ void GridController::FocusLeft()
 {
     hasFocus_ = false;
     Invalidate();
-    if (options_.Has(GridOption::dgCancelOnExit) && UntouchedNewRow())
+    if (confirming_ == 0 && options_.Has(GridOption::dgCancelOnExit) && UntouchedNewRow())
         link_.DataSet()->Cancel();
 }
 
@@ -686,17 +758,19 @@ void GridController::MouseDown(int x, int y, GridMouseButton button)
         const int row = topRow_ + hit.slot;
         if (!DataSetOpen() || row >= RowsShown())
             return;
-        if (row != CurrentRow()) {
-            WriteEditorText();
-            MoveToRow(row);
-            if (hit.area == GridHit::Area::Cell)
-                SetCurrentColumn(hit.column);
-        } else if (hit.area == GridHit::Area::Cell) {
-            if (hit.column != currentColumn_)
-                GoToCell(hit.column);
-            else if (!editorOpen_)
-                drag_ = {DragKind::PendingEditor, hit.column, x, 0};
-        }
+        UserStep([&] {
+            if (row != CurrentRow()) {
+                WriteEditorText();
+                MoveToRow(row);
+                if (hit.area == GridHit::Area::Cell)
+                    SetCurrentColumn(hit.column);
+            } else if (hit.area == GridHit::Area::Cell) {
+                if (hit.column != currentColumn_)
+                    GoToCell(hit.column);
+                else if (!editorOpen_)
+                    drag_ = {DragKind::PendingEditor, hit.column, x, 0};
+            }
+        });
         return;
     }
     case GridHit::Area::TitleBorder:
@@ -757,8 +831,10 @@ void GridController::MouseWheel(int steps)
     if (!DataSetOpen() || steps == 0)
         return;
     const int direction = steps > 0 ? 1 : -1;
-    for (int i = 0; i != steps; i += direction)
-        link_.DataSet()->MoveBy(direction);
+    UserStep([&] {
+        for (int i = 0; i != steps; i += direction)
+            link_.DataSet()->MoveBy(direction);
+    });
 }
 
 void GridController::ResizeColumn(int column, int width)
@@ -822,7 +898,7 @@ GridKeyResult GridController::KeyDown(const GridKeyEvent& event, const EditorCar
     GridKeyResult result;
     const GridAction action = ActionFor(event);
     result.handled = action != GridAction::PassToEditor;
-    ExecuteAction(action, event, caret, result);
+    UserStep([&] { ExecuteAction(action, event, caret, result); });
     return result;
 }
 

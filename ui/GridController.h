@@ -17,6 +17,7 @@ namespace pe {
 
 class TDataSet;
 class TField;
+enum class TDataSetState;
 
 enum class GridOption {
     dgEditing,
@@ -238,9 +239,16 @@ public:
     void VerticalScrollTo(int row);
     void HorizontalScrollTo(int offset);
 
-    // Focus.
+    // Focus. The focus leaving for the grid's own delete confirmation is not
+    // leaving the grid: the row the user confirms is the row acted on.
     void FocusEntered();
     void FocusLeft();
+
+    // A user step (a key, a click, a wheel turn, a scroll-bar move) that
+    // raises an error puts the current column and the cell editor (open or
+    // closed, its text) back as they were before the step, then lets the
+    // error go on: the next key does what it would have done had the step
+    // never been tried.
 
     // Mouse. Coordinates are those of the drawing area.
     void MouseDown(int x, int y, GridMouseButton button);
@@ -296,6 +304,19 @@ private:
         GridController& owner_;
     };
 
+    struct StepStart {
+        int row = -1;
+        TDataSetState state{};
+        int column = 0;
+        bool editorOpen = false;
+        std::string editorText;
+        bool editorChanged = false;
+        EditorOpenMode editorMode = EditorOpenMode::CaretAtEnd;
+    };
+    template <typename Body> void UserStep(Body&& body);
+    StepStart SaveStepStart() const;
+    void RestoreAfterFailedStep(const StepStart& start) noexcept;
+
     enum class DragKind { None, PendingEditor, Resize, PendingMove, Move };
     struct Drag {
         DragKind kind = DragKind::None;
@@ -348,6 +369,7 @@ private:
     bool editorChanged_ = false;
     EditorOpenMode editorMode_ = EditorOpenMode::CaretAtEnd;
     int startingEdit_ = 0;  // inside our own Edit call: its notifications keep the editor
+    int confirming_ = 0;    // the delete confirmation is open
 };
 
 }  // namespace pe

@@ -3,6 +3,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <utility>
+
 namespace pe {
 
 namespace {
@@ -12,6 +14,22 @@ MessageBoxHook& Hook()
     static MessageBoxHook hook;
     return hook;
 }
+
+int boxesOpen = 0;
+
+std::string& Title()
+{
+    static std::string title;
+    return title;
+}
+
+// Counts the box as open for as long as it is shown.
+struct OpenBox {
+    OpenBox() noexcept { ++boxesOpen; }
+    ~OpenBox() { --boxesOpen; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
 
 // Response ids: the button's index + 1; closing gives GTK_RESPONSE_DELETE_EVENT.
 ModalResult ResultOfResponse(const MessageBoxRequest& request, gint response)
@@ -30,15 +48,45 @@ gboolean OnKeyPress(GtkWidget* dialog, GdkEventKey* event, gpointer data)
     return FALSE;
 }
 
-} // namespace
+}  // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook)
 {
     Hook() = std::move(hook);
 }
 
+bool MessageBoxShowing() noexcept
+{
+    return boxesOpen > 0;
+}
+
+void SetMessageBoxTitle(std::string title)
+{
+    Title() = std::move(title);
+}
+
+const std::string& MessageBoxTitle() noexcept
+{
+    return Title();
+}
+
+void ShowErrorMessage(const std::string& text, GtkWidget* widget)
+{
+    MessageBoxRequest request;
+    request.kind = MessageKind::Error;
+    request.title = MessageBoxTitle();
+    request.text = text;
+    request.buttons = {{"gtk-ok", ModalResult::OK}};
+    request.defaultButton = 0;
+    request.escapeResult = ModalResult::OK;
+    GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+    request.transientFor = top && gtk_widget_is_toplevel(top) ? top : nullptr;
+    ShowMessageBox(request);
+}
+
 ModalResult ShowMessageBox(const MessageBoxRequest& request)
 {
+    const OpenBox open;
     if (Hook())
         return Hook()(request);
 
@@ -52,7 +100,8 @@ ModalResult ShowMessageBox(const MessageBoxRequest& request)
     int escapeResponse = GTK_RESPONSE_DELETE_EVENT;
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
         const MessageButton& button = request.buttons[i];
-        GtkWidget* widget = gtk_dialog_add_button(GTK_DIALOG(dialog), button.label.c_str(), static_cast<gint>(i + 1));
+        GtkWidget* widget =
+            gtk_dialog_add_button(GTK_DIALOG(dialog), button.label.c_str(), static_cast<gint>(i + 1));
         if (static_cast<int>(i) == request.defaultButton) {
             gtk_widget_set_can_default(widget, TRUE);
             gtk_widget_grab_default(widget);
@@ -68,4 +117,4 @@ ModalResult ShowMessageBox(const MessageBoxRequest& request)
     return ResultOfResponse(request, response);
 }
 
-} // namespace pe
+}  // namespace pe

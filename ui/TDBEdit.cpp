@@ -1,13 +1,17 @@
 #include "TDBEdit.h"
 
+#include "EntryText.h"
 #include "ErrorSink.h"
 #include "GridAccessible.h"
+#include "MessageBox.h"
 #include "data/Exceptions.h"
 #include "data/TDataSet.h"
 #include "data/TField.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+
+#include <cstring>
 
 namespace pe {
 
@@ -31,6 +35,7 @@ TDBEdit::TDBEdit(TComponent* owner) : TControl(owner), link_(*this)
     g_signal_connect(entry, "insert-text", G_CALLBACK(OnInsertText), this);
     g_signal_connect(entry, "delete-text", G_CALLBACK(OnDeleteText), this);
     g_signal_connect(entry, "changed", G_CALLBACK(OnChanged), this);
+    CheckPastes(entry, {});
     SetWidget(entry);
 }
 
@@ -239,6 +244,11 @@ int TDBEdit::OnKeyPress(GtkWidget* widget, GdkEventKey* event, void* data)
 int TDBEdit::OnFocusIn(GtkWidget* widget, GdkEventFocus*, void* data)
 {
     TDBEdit* self = Self(data);
+    if (self->focusInBox_) {
+        // Back from a box of the program's: text and selection as they were.
+        self->focusInBox_ = false;
+        return FALSE;
+    }
     GuardedCall([&] { self->Reload(); });
     gtk_editable_select_region(GTK_EDITABLE(widget), 0, -1);
     return FALSE;
@@ -247,6 +257,12 @@ int TDBEdit::OnFocusIn(GtkWidget* widget, GdkEventFocus*, void* data)
 int TDBEdit::OnFocusOut(GtkWidget*, GdkEventFocus*, void* data)
 {
     TDBEdit* self = Self(data);
+    // A box of the program's taking the focus is not leaving the edit box:
+    // what was typed stays in it, unwritten, until the user leaves.
+    if (MessageBoxShowing()) {
+        self->focusInBox_ = true;
+        return FALSE;
+    }
     GuardedCall([&] { self->WriteText(); });
     GuardedCall([&] { self->Reload(); });
     return FALSE;
@@ -257,6 +273,13 @@ void TDBEdit::OnInsertText(GtkEditable* editable, char* text, int length, int* p
     TDBEdit* self = Self(data);
     if (self->loading_)
         return;
+    // Text the entry cannot hold is refused whole, before the row is touched.
+    if (!EntryCanTake(GTK_WIDGET(editable),
+                      length < 0 ? std::strlen(text) : static_cast<std::size_t>(length))) {
+        g_signal_stop_emission_by_name(editable, "insert-text");
+        ShowTextTooLong(GTK_WIDGET(editable));
+        return;
+    }
     bool allowed = false;
     GuardedCall([&] { allowed = self->BeginChange(); });
     if (!allowed) {

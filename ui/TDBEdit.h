@@ -92,8 +92,9 @@ private:
     TEditCharCase charCase_ = TEditCharCase::ecNormal;
     int maxLength_ = 0;
     bool modified_ = false;
-    bool loading_ = false;    // the text is being set from the field
-    int requestingEdit_ = 0;  // inside our own request for edit state
+    bool loading_ = false;     // the text is being set from the field
+    int requestingEdit_ = 0;   // inside our own request for edit state
+    bool focusInBox_ = false;  // the focus went to a box of the program's
 };
 
 }  // namespace pe

@@ -1,6 +1,7 @@
 #include "TDBGrid.h"
 
 #include "ClassRegistry.h"
+#include "EntryText.h"
 #include "ErrorSink.h"
 #include "GridAccessible.h"
 #include "MessageBox.h"
@@ -236,6 +237,7 @@ TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
     g_signal_connect(editor_, "insert-text", G_CALLBACK(OnEditorInsertText), this);
     g_signal_connect(editor_, "delete-text", G_CALLBACK(OnEditorDeleteText), this);
     g_signal_connect(editor_, "changed", G_CALLBACK(OnEditorChanged), this);
+    CheckPastes(editor_, [this](const std::string& text) { return controller_.EditorAcceptsText(text); });
     g_signal_connect(table_, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), this);
     g_signal_connect(vadjust_, "value-changed", G_CALLBACK(OnVerticalValue), this);
     g_signal_connect(hadjust_, "value-changed", G_CALLBACK(OnHorizontalValue), this);
@@ -447,6 +449,62 @@ void TDBGrid::PlaceEditor()
 }
 
 // ---------------------------------------------------------------------------
+// User steps
+
+// When a step raises an error, the controller has already put the current
+// column and the cell editor back as they were; here the editor's caret and
+// selection and the keyboard focus come back too, before the error is
+// reported. Its box takes the focus while it is open (the controls keep their
+// state meanwhile), and the focus is given back again once it is answered.
+bool TDBGrid::RunUserStep(const std::function<void()>& step) noexcept
+{
+    GtkWidget* top = gtk_widget_get_toplevel(table_);
+    GtkWindow* window = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+    GtkWidget* focus = window ? gtk_window_get_focus(window) : nullptr;
+    if (focus)
+        g_object_ref(focus);
+    const bool editorWasShown = editorShown_;
+    std::string editorText;
+    int caret = 0, bound = 0;
+    if (editorWasShown) {
+        editorText = gtk_entry_get_text(GTK_ENTRY(editor_));
+        int start = 0, end = 0;
+        caret = gtk_editable_get_position(GTK_EDITABLE(editor_));
+        bound = caret;
+        if (gtk_editable_get_selection_bounds(GTK_EDITABLE(editor_), &start, &end))
+            bound = caret == start ? end : start;
+    }
+    std::exception_ptr error;
+    try {
+        step();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) {
+        if (focus)
+            g_object_unref(focus);
+        return false;
+    }
+    auto giveFocusBack = [&] {
+        GtkWidget* target = focus;
+        if (target == editor_ && !editorShown_)
+            target = area_;
+        if (!target || !window || gtk_widget_get_toplevel(target) != top || !gtk_widget_is_drawable(target))
+            return;
+        if (gtk_window_get_focus(window) != target)
+            gtk_widget_grab_focus(target);
+    };
+    if (editorWasShown && editorShown_ && editorText == gtk_entry_get_text(GTK_ENTRY(editor_)))
+        gtk_editable_select_region(GTK_EDITABLE(editor_), bound, caret);
+    giveFocusBack();
+    ReportUncaught(error);
+    giveFocusBack();
+    if (focus)
+        g_object_unref(focus);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Focus
 
 bool TDBGrid::InGrid(GtkWidget* widget) const noexcept
@@ -498,8 +556,10 @@ int TDBGrid::OnFocusOut(GtkWidget* widget, GdkEventFocus*, void* data)
     TDBGrid* self = Self(data);
     // While the window changes its focus widget it has none; the focus widget
     // still being this one means the window itself lost the focus.
+    // A box of the program's own taking the focus is not leaving the grid.
     GtkWidget* top = gtk_widget_get_toplevel(widget);
-    if (GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == widget && self->controller_.HasFocus())
+    if (GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == widget &&
+        self->controller_.HasFocus() && !MessageBoxShowing())
         GuardedCall([&] { self->controller_.FocusLeft(); });
     return FALSE;
 }
@@ -560,7 +620,7 @@ int TDBGrid::OnButtonPress(GtkWidget*, GdkEventButton* event, void* data)
     const GridMouseButton button = event->button == 1   ? GridMouseButton::Left
                                    : event->button == 2 ? GridMouseButton::Middle
                                                         : GridMouseButton::Right;
-    GuardedCall(
+    self->RunUserStep(
         [&] { self->controller_.MouseDown(static_cast<int>(event->x), static_cast<int>(event->y), button); });
     return TRUE;
 }
@@ -606,7 +666,7 @@ int TDBGrid::OnScroll(GtkWidget*, GdkEventScroll* event, void* data)
     else if (event->direction == GDK_SCROLL_UP)
         steps = -1;
     if (steps != 0)
-        GuardedCall([&] { self->controller_.MouseWheel(steps); });
+        self->RunUserStep([&] { self->controller_.MouseWheel(steps); });
     return TRUE;
 }
 
@@ -614,7 +674,10 @@ int TDBGrid::OnAreaKeyPress(GtkWidget*, GdkEventKey* event, void* data)
 {
     TDBGrid* self = Self(data);
     bool handled = false;
-    GuardedCall([&] { handled = self->controller_.KeyDown(TranslateKey(event)).handled; });
+    // A key whose action raised an error is used up: it never goes on to the
+    // window's keyboard navigation.
+    if (self->RunUserStep([&] { handled = self->controller_.KeyDown(TranslateKey(event)).handled; }))
+        return TRUE;
     return handled;
 }
 
@@ -622,13 +685,13 @@ int TDBGrid::OnEditorKeyPress(GtkWidget* widget, GdkEventKey* event, void* data)
 {
     TDBGrid* self = Self(data);
     bool handled = false;
-    GuardedCall([&] {
+    const bool failed = self->RunUserStep([&] {
         const GridKeyResult result = self->controller_.KeyDown(TranslateKey(event), CaretOf(widget));
         if (result.caretToEnd && self->controller_.EditorOpen())
             gtk_editable_set_position(GTK_EDITABLE(widget), -1);
         handled = result.handled;
     });
-    return handled;
+    return failed || handled;
 }
 
 void TDBGrid::OnEditorInsertText(GtkEditable* editable, char* text, int length, int*, void* data)
@@ -638,13 +701,20 @@ void TDBGrid::OnEditorInsertText(GtkEditable* editable, char* text, int length, 
         return;
     bool allowed = false;
     ++self->inEditorSignal_;
+    bool tooLong = false;
     GuardedCall([&] {
         const std::string inserted(text, length < 0 ? std::char_traits<char>::length(text) : length);
-        allowed = self->controller_.EditorAcceptsText(inserted) && self->controller_.EditorBeginChange();
+        if (!self->controller_.EditorAcceptsText(inserted))
+            return;
+        // Text the editor cannot hold is refused whole, before the row is touched.
+        tooLong = !EntryCanTake(GTK_WIDGET(editable), inserted.size());
+        allowed = !tooLong && self->controller_.EditorBeginChange();
     });
     --self->inEditorSignal_;
     if (!allowed)
         g_signal_stop_emission_by_name(editable, "insert-text");
+    if (tooLong)
+        ShowTextTooLong(GTK_WIDGET(editable));
 }
 
 void TDBGrid::OnEditorDeleteText(GtkEditable* editable, int, int, void* data)
@@ -673,7 +743,7 @@ void TDBGrid::OnVerticalValue(GtkAdjustment* adjustment, void* data)
     TDBGrid* self = Self(data);
     if (self->updatingScroll_)
         return;
-    GuardedCall([&] {
+    self->RunUserStep([&] {
         self->controller_.VerticalScrollTo(
             static_cast<int>(std::lround(gtk_adjustment_get_value(adjustment))));
     });

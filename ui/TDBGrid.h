@@ -9,6 +9,7 @@
 #include "TControl.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,9 @@ private:
     bool InGrid(GtkWidget* widget) const noexcept;
     void WatchToplevel();
     void PlaceEditor();
+    // Runs one user step (a key, a click, a wheel turn, a scroll-bar move);
+    // true when it raised an error, which has then been reported.
+    bool RunUserStep(const std::function<void()>& step) noexcept;
 
     static int OnExpose(GtkWidget*, GdkEventExpose*, void*);
     static void OnCanvasAllocate(GtkWidget*, GdkRectangle*, void*);

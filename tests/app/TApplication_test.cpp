@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <fstream>
+#include <new>
 #include <sstream>
 
 namespace pe {
@@ -113,6 +114,26 @@ TEST_F(ApplicationReportTest, ASecondErrorDuringAReportEndsTheProcessWithStatusZ
     });
     EXPECT_EXIT(app_->HandleException(Error("first")), ::testing::ExitedWithCode(0), "");
     EXPECT_NE(std::string::npos, Log().find("Another error occurred while the first one was being shown: second"));
+}
+
+TEST_F(ApplicationReportTest, OutOfMemoryIsReportedAsASentence)
+{
+    app_->Initialize();
+    for (const std::exception_ptr& error :
+         {std::make_exception_ptr(std::bad_alloc()), std::make_exception_ptr(std::bad_array_new_length())}) {
+        requests_.clear();
+        app_->HandleException(error);
+        ASSERT_EQ(1u, requests_.size());
+        EXPECT_EQ(0u, requests_[0].text.rfind("Out of memory.\n\nPress OK", 0)) << requests_[0].text;
+        EXPECT_EQ(std::string::npos, requests_[0].text.find("bad_")) << requests_[0].text;
+    }
+    EXPECT_NE(std::string::npos, Log().find("Out of memory\n"));
+
+    app_->Terminate();
+    testing::internal::CaptureStdout();
+    app_->HandleException(std::make_exception_ptr(std::bad_alloc()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find(": EOutOfMemory:\nOut of memory.\n")) << out;
 }
 
 } // namespace

@@ -183,3 +183,43 @@ assert_running() {
     fail "an error box is shown"
   fi
 }
+
+# Ends the program at once, for a test that starts it again.
+kill_app() {
+  if [ -n "$APP_PID" ]; then
+    kill -9 "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=
+  fi
+}
+
+# The program once more, on a fresh playlist of n rows, on the display that
+# is already running.
+restart_on_playlist() {  # rows
+  kill_app
+  make_playlist "$1"
+  start_app
+  MAIN_WID=$(wait_window Form1)
+  settle 1
+}
+
+# Waits for a box titled $1, answers it with the key $2 and checks it is gone.
+answer_box() {  # title key
+  wait_window "$1" 5 >/dev/null
+  settle
+  xdotool key "$2"
+  settle
+  if xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; then fail "the box '$1' is still open"; fi
+}
+
+# The PLIDs of the file, in order, joined by "|".
+db_plids() {
+  db_query "SELECT group_concat(PLID, '|') FROM (SELECT PLID FROM PLIst ORDER BY PLID)"
+}
+
+# The clipboard's text after Ctrl+C in the program.
+copied() {
+  xdotool key ctrl+c
+  settle
+  xclip -o -selection clipboard
+}

@@ -47,9 +47,13 @@ public:
     }
     void FocusGrid() override { ++focusRequests; }
     void LeaveGrid(bool forward) override { leaves += forward ? "forward" : "backward"; }
+    // Like the real box, the confirmation takes the keyboard focus from the
+    // grid while it is open and gives it back when answered.
     bool ConfirmDelete() override
     {
         ++confirmations;
+        grid_.FocusLeft();
+        grid_.FocusEntered();
         return answerOk;
     }
     void CopyToClipboard(const std::string& text) override { clipboard = text; }
@@ -434,6 +438,14 @@ const GridCase kKeyCases[] = {
      "1,Title 1,/music/1.mp3,null;3,Title 3,/music/3.mp3,null", "confirm=1"},
     {"CtrlDeleteWithCancelKeepsTheRow", 3, {"answer:cancel", "Down", "C-Del"}, S::dsBrowse, 1, 0, false,
      kThreeRows, "confirm=1"},
+    {"CtrlDeleteOnAnUntouchedInsertedRowCancelsOnlyIt", 3, {"Down", "Ins", "C-Del"}, S::dsBrowse, 1, 0, false,
+     kThreeRows, "confirm=1;PLID=2"},
+    {"CtrlDeleteOnAnUntouchedAppendedRowCancelsOnlyIt", 3, {"C-End", "Down", "C-Del"}, S::dsBrowse, 2, 0,
+     false, kThreeRows, "confirm=1;PLID=3"},
+    {"CtrlDeleteCancelledKeepsTheUntouchedNewRow", 3, {"answer:cancel", "Down", "Ins", "C-Del"}, S::dsInsert,
+     1, 0, false, kThreeRows, "confirm=1"},
+    {"CtrlDeleteCancelledOnANewRowThenTypingWritesIt", 3, {"answer:cancel", "C-End", "Down", "C-Del", "7", "Up"},
+     S::dsBrowse, 2, 0, false, "7,null,null,null;" + std::string(kThreeRows), "confirm=1"},
     {"CtrlDeleteInTheEditorDeletesNoRow", 3, {"Enter", "C-Del"}, S::dsBrowse, 0, 0, true, kThreeRows,
      "confirm=0"},
     {"CtrlCCopiesPlid", 3, {"Down", "C-C"}, S::dsBrowse, 1, 0, false, kThreeRows, "clipboard=2"},
@@ -445,6 +457,15 @@ const GridCase kKeyCases[] = {
     {"EmptyTableDigitStartsANewRow", 0, {"4", "Up"}, S::dsBrowse, 0, 0, false, "4,null,null,null", ""},
     {"FailedPostKeepsTheRowAndTheUsersValue", 3, {"Enter", "BS", "2", "Down"}, S::dsEdit, 0, 0, true,
      kThreeRows, "PLID=2;editor=2;errors=1"},
+    {"FailedConversionKeepsTheEditorAndItsText", 3, {"Enter", "BS", "1", "-", "2", "Down"}, S::dsEdit, 0, 0,
+     true, kThreeRows, "editor=1-2;errors=1"},
+    {"FailedPostOnShiftEnterReopensTheEditor", 3, {"Down", "Enter", "BS", "1", "S-Enter"}, S::dsEdit, 1, 0,
+     true, kThreeRows, "PLID=1;editor=1;errors=1"},
+    {"FailedPostOnShiftTabReopensTheEditor", 3, {"Down", "F2", "BS", "3", "S-Tab"}, S::dsEdit, 1, 0, true,
+     kThreeRows, "PLID=3;editor=3;errors=1"},
+    {"AfterAFailedPostTheEditorTakesTheNextKeys", 3, {"Enter", "BS", "2", "Down", "BS", "9", "Down"},
+     S::dsBrowse, 1, 0, false, "9,Title 1,/music/1.mp3,null;2,Title 2,/music/2.mp3,null;3,Title 3,/music/3.mp3,null",
+     "errors=1"},
 };
 
 const GridCase kMouseCases[] = {
@@ -471,6 +492,10 @@ const GridCase kMouseCases[] = {
      "8,Title 1,/music/1.mp3,null;2,Title 2,/music/2.mp3,null;3,Title 3,/music/3.mp3,null", ""},
     {"FailedPostOnClickKeepsTheRow", 3, {"Enter", "BS", "3", "click:1,2"}, S::dsEdit, 0, 0, true, kThreeRows,
      "PLID=3;editor=3;errors=1"},
+    {"FailedPostOnTheWheelKeepsTheEditor", 3, {"Enter", "BS", "2", "wheel:1"}, S::dsEdit, 0, 0, true,
+     kThreeRows, "PLID=2;editor=2;errors=1"},
+    {"FailedPostOnTheScrollBarKeepsTheEditor", 3, {"Enter", "BS", "2", "vscroll:2"}, S::dsEdit, 0, 0, true,
+     kThreeRows, "PLID=2;editor=2;errors=1"},
     {"ScrollBarPostsANewRowWithTextPendingInTheEditBox", 3, {"C-End", "Down", "boxtyped:Typed", "vscroll:0"},
      S::dsBrowse, 0, 0, false, kAnyFile, "file:ATitel@4=Typed"},
     {"ScrollBarMovesTheCursor", 20, {"vscroll:9"}, S::dsBrowse, 9, 0, false, kAnyFile, ""},

@@ -7,10 +7,14 @@
 #include "data/TDataSet.h"
 #include "data/TField.h"
 #include "support/TestSupport.h"
+#include "ui/EntryText.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace pe {
 namespace {
@@ -42,6 +46,7 @@ protected:
     }
     void TearDown() override
     {
+        SetMessageBoxHook(nullptr);
         data.reset();  // the edit box goes with the window's components
         window.reset();
     }
@@ -229,6 +234,129 @@ TEST_F(DBEditTest, LeavingTheWindowWritesLikeLeavingTheBox)
     window->SetActive(true);
     EXPECT_EQ(Shown(), "(MEMO)");
     EXPECT_TRUE(AllSelected());
+}
+
+TEST_F(DBEditTest, ABoxOfTheProgramTakingTheFocusIsNotLeaving)
+{
+    Build(2);
+    Focus();
+    window->Type("Typed");
+    SetMessageBoxHook([&](const MessageBoxRequest&) {
+        window->SetActive(false);  // the box takes the keyboard focus
+        return ModalResult::OK;
+    });
+    ShowErrorMessage("Something went wrong", Entry());
+    window->SetActive(true);
+    EXPECT_TRUE(gtk_widget_has_focus(Entry()));
+    EXPECT_EQ(Shown(), "Typed") << "the typed text is still in the box";
+    EXPECT_TRUE(edit->Modified());
+    EXPECT_EQ(Title(), "Title 1") << "nothing was taken over";
+    Leave();
+    EXPECT_EQ(Title(), "Typed");
+}
+
+// Text beyond what GTK's entry holds (65,534 bytes) is refused whole with a
+// message, whether pasted over the selected placeholder or inserted after it;
+// text that fits goes in whole.
+struct LengthCase {
+    const char* name;
+    std::string text;
+    bool paste;  // pasted over the selection; otherwise inserted at the end
+    bool fits;
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string Repeat(const std::string& unit, std::size_t times)
+{
+    std::string out;
+    out.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
+class DBEditLength : public DBEditTest, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(DBEditLength, TextTheBoxCannotHoldIsRefusedWholeWithAMessage)
+{
+    const LengthCase& c = GetParam();
+    Build(2);
+    std::vector<MessageBoxRequest> shown;
+    SetMessageBoxHook([&](const MessageBoxRequest& request) {
+        shown.push_back(request);
+        return ModalResult::OK;
+    });
+    Focus();
+    if (c.paste) {
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), c.text.data(),
+                               static_cast<gint>(c.text.size()));
+        g_signal_emit_by_name(Entry(), "paste-clipboard");
+        for (int i = 0; i < 200 && shown.empty() && Shown() == "(MEMO)"; ++i) {
+            Pump();
+            g_usleep(10000);
+        }
+    } else {
+        gint position = static_cast<gint>(g_utf8_strlen(Shown().c_str(), -1));
+        gtk_editable_insert_text(GTK_EDITABLE(Entry()), c.text.data(), static_cast<gint>(c.text.size()),
+                                 &position);
+        Pump();
+    }
+    const std::string expected = c.paste ? c.text : "(MEMO)" + c.text;
+    if (c.fits) {
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(Shown().size(), expected.size());
+        EXPECT_TRUE(Shown() == expected);
+    } else {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, kTextTooLongMessage);
+        EXPECT_EQ(shown[0].kind, MessageKind::Error);
+        ASSERT_EQ(shown[0].buttons.size(), 1u);
+        EXPECT_EQ(shown[0].buttons[0].result, ModalResult::OK);
+        EXPECT_EQ(Shown(), "(MEMO)") << "nothing changes";
+        if (c.paste) {
+            EXPECT_TRUE(AllSelected()) << "the selection too";
+        }
+        EXPECT_EQ(Query().State(), TDataSetState::dsBrowse);
+        EXPECT_FALSE(edit->Modified());
+    }
+    Leave();
+    Query().Next();
+    const std::string stored = FileTitle(1);
+    EXPECT_EQ(stored.size(), c.fits ? expected.size() : std::string("Title 1").size());
+    EXPECT_TRUE(stored == (c.fits ? expected : "Title 1")) << "never stored cut";
+}
+
+const std::string kA = "a";
+const std::string kUmlaut = "\xC3\xA4";  // two bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, DBEditLength,
+    ::testing::Values(LengthCase{"PasteThatJustFits", Repeat(kA, 65534), true, true},
+                      LengthCase{"PasteOneByteTooLong", Repeat(kA, 65535), true, false},
+                      LengthCase{"PasteOfAHundredThousand", Repeat(kA, 100000), true, false},
+                      LengthCase{"PasteOfTwoByteLettersThatFits", Repeat(kUmlaut, 32767), true, true},
+                      LengthCase{"PasteOfTwoByteLettersTooLong", Repeat(kUmlaut, 32768), true, false},
+                      LengthCase{"InsertThatJustFits", Repeat(kA, 65534 - 6), false, true},
+                      LengthCase{"InsertOneByteTooLong", Repeat(kA, 65534 - 5), false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EntryText, GtkEntryHoldsExactlyTheLimitAndCutsBeyondIt)
+{
+    if (!test::HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    GtkWidget* entry = gtk_entry_new();
+    g_object_ref_sink(entry);
+    gtk_entry_set_text(GTK_ENTRY(entry), Repeat(kA, kEntryMaxTextBytes).c_str());
+    EXPECT_EQ(std::strlen(gtk_entry_get_text(GTK_ENTRY(entry))), kEntryMaxTextBytes);
+    gtk_entry_set_text(GTK_ENTRY(entry), Repeat(kA, kEntryMaxTextBytes + 1).c_str());
+    EXPECT_EQ(std::strlen(gtk_entry_get_text(GTK_ENTRY(entry))), kEntryMaxTextBytes)
+        << "what the box refuses";
+    gtk_widget_destroy(entry);
+    g_object_unref(entry);
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include "data/TDataSet.h"
 #include "data/TField.h"
 #include "support/TestSupport.h"
+#include "ui/EntryText.h"
 #include "ui/ErrorSink.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace pe {
@@ -378,6 +380,116 @@ TEST_F(DBGridTest, CtrlDeleteAsksTheQuestionAndDeletesOnOk)
     EXPECT_EQ(FileRows(), "1,Title 1;3,Title 3");
     EXPECT_EQ(asked.size(), 3u);
     EXPECT_TRUE(gtk_widget_has_focus(grid->DrawingArea()));
+}
+
+TEST_F(DBGridTest, TheConfirmationTakingTheFocusKeepsTheNewRowForOkToCancel)
+{
+    Build(3);
+    SetMessageBoxHook([&](const MessageBoxRequest&) {
+        window->SetActive(false);  // the box takes the keyboard focus
+        return ModalResult::OK;
+    });
+    Key(GDK_Down);
+    Key(GDK_Insert);
+    Key(GDK_Delete, GDK_CONTROL_MASK);
+    window->SetActive(true);
+    EXPECT_EQ(Query().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Grid().CurrentRow(), 1);
+    EXPECT_EQ(data->Field("PLID").AsString(), "2");
+    EXPECT_EQ(FileRows(), "1,Title 1;2,Title 2;3,Title 3") << "only the new row went away";
+    EXPECT_TRUE(gtk_widget_has_focus(grid->DrawingArea()));
+}
+
+TEST_F(DBGridTest, AfterAFailedPostTheKeyboardIsBackWhereItWas)
+{
+    Build(3);
+    // The error box takes the keyboard focus while it is open.
+    SetErrorHandler([this](std::exception_ptr) {
+        errors.push_back("box");
+        window->SetActive(false);
+        window->SetActive(true);
+    });
+    // The cell editor open with "2" (taken) on the first row.
+    window->Type("2");
+    Key(GDK_Down);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(Grid().EditorOpen());
+    EXPECT_TRUE(gtk_widget_has_focus(grid->EditorWidget()));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(grid->EditorWidget())), "2");
+    Key(GDK_End);
+    Key(GDK_BackSpace);
+    window->Type("9");
+    Key(GDK_Down);
+    EXPECT_EQ(FileRows(), "2,Title 2;3,Title 3;9,Title 1");
+
+    // The editor closed on the second row, PLID 3 (taken) pending: the grid
+    // itself keeps the focus, and Down was not passed on to move it.
+    Key(GDK_Return);
+    Key(GDK_BackSpace);
+    window->Type("3");
+    Key(GDK_Return);
+    Key(GDK_ISO_Left_Tab, GDK_SHIFT_MASK);
+    Key(GDK_Down);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_FALSE(Grid().EditorOpen());
+    EXPECT_TRUE(gtk_widget_has_focus(grid->DrawingArea()));
+    Key(GDK_Escape);
+    EXPECT_EQ(Query().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(FileRows(), "2,Title 2;3,Title 3;9,Title 1");
+
+    // Shift+Tab closes the editor before its move fails: the editor comes
+    // back with its text and the keyboard.
+    Key(GDK_F2);
+    Key(GDK_BackSpace);
+    window->Type("3");
+    Key(GDK_ISO_Left_Tab, GDK_SHIFT_MASK);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_TRUE(Grid().EditorOpen());
+    EXPECT_TRUE(gtk_widget_has_focus(grid->EditorWidget()));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(grid->EditorWidget())), "3");
+    Key(GDK_BackSpace);
+    window->Type("7");
+    Key(GDK_Down);
+    EXPECT_EQ(FileRows(), "3,Title 3;7,Title 2;9,Title 1");
+}
+
+TEST_F(DBGridTest, CellEditorRefusesAPasteItCannotHold)
+{
+    Build(3);
+    std::vector<MessageBoxRequest> shown;
+    SetMessageBoxHook([&](const MessageBoxRequest& request) {
+        shown.push_back(request);
+        return ModalResult::OK;
+    });
+    Key(GDK_Right);
+    Key(GDK_F2);  // "(MEMO)", the caret after it
+    GtkWidget* editor = grid->EditorWidget();
+    auto paste = [&](std::size_t length) {
+        const std::string text(length, 'a');
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(),
+                               static_cast<gint>(text.size()));
+        const std::size_t before = shown.size();
+        const std::string was = gtk_entry_get_text(GTK_ENTRY(editor));
+        Key(GDK_v, GDK_CONTROL_MASK);
+        for (int i = 0; i < 200 && shown.size() == before && was == gtk_entry_get_text(GTK_ENTRY(editor));
+             ++i) {
+            Pump();
+            g_usleep(10000);
+        }
+    };
+    paste(kEntryMaxTextBytes - 5);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, kTextTooLongMessage);
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(editor)), "(MEMO)");
+    EXPECT_EQ(Query().State(), TDataSetState::dsBrowse) << "the row is not touched";
+    EXPECT_TRUE(gtk_widget_has_focus(editor));
+
+    paste(kEntryMaxTextBytes - 6);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::strlen(gtk_entry_get_text(GTK_ENTRY(editor))), kEntryMaxTextBytes);
+    Key(GDK_Down);
+    const auto stored = test::QuerySql(dbPath, "SELECT length(ATitel) FROM PLIst WHERE PLID = 1");
+    EXPECT_EQ(stored.at(0).at(0).value_or(""), std::to_string(kEntryMaxTextBytes));
 }
 
 TEST_F(DBGridTest, AnErrorInAHandlerGoesToTheReportAndKeepsTheRow)
