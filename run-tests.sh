@@ -20,7 +20,7 @@ ctest --test-dir $build --output-on-failure -j2 "$@"
 # Installing: a staged install checked by desktop-file-validate, appstreamcli
 # and man; the Debian package checked by dpkg-deb and lintian; the program
 # extracted from it started on its own virtual X server.
-tests/install/check_install.sh build-package
+tests/install/check_install.sh build-package-test
 
 # The data, application and GUI tests once more, built with AddressSanitizer
 # and UndefinedBehaviorSanitizer (only the test programs are built, without

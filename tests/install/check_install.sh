@@ -7,13 +7,13 @@
 # lintian without an error, and the program extracted from it starts on a
 # virtual display, shows its window and ends with status 0 when closed.
 #
-#   tests/install/check_install.sh [build folder, default build-package]
+#   tests/install/check_install.sh [build folder, default build-package-test]
 #
 # Needs the tools of scripts/install-deps.sh --tests. Any failure ends the
 # script with a message and status 1.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${1:-build-package}
+build=${1:-build-package-test}
 app_id=org.playlistedit.playlistedit
 
 step() { echo "== check_install: $*"; }
@@ -108,7 +108,7 @@ step "cpack -G DEB"
 rm -f "$build"/playlistedit_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/playlistedit_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || die "cpack made no single playlistedit package"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then die "cpack made no single playlistedit package"; fi
 deb=${debs[0]}
 
 step "dpkg-deb -I: Depends"
@@ -125,7 +125,7 @@ step "the program extracted from the package shows its window"
 dpkg-deb -x "$deb" "$tmp/root"
 export BUILD_DIR="$build" PLAYLISTEDIT_BIN="$tmp/root/usr/bin/playlistedit"
 [ -x "$PLAYLISTEDIT_BIN" ] || die "the package holds no usr/bin/playlistedit"
-# shellcheck source=../e2e/lib.sh
+# shellcheck source-path=SCRIPTDIR source=../e2e/lib.sh
 . tests/e2e/lib.sh
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
 start_on_playlist 3
