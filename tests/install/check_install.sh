@@ -111,6 +111,11 @@ debs=("$build"/playlistedit_*.deb)
 if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then die "cpack made no single playlistedit package"; fi
 deb=${debs[0]}
 
+step "the package holds the same files under /usr"
+packaged=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort)
+[ "$packaged" == "$expected" ] ||
+  die "packaged files differ from the expected ones:$(diff <(echo "$expected") <(echo "$packaged") || true)"
+
 step "dpkg-deb -I: Depends"
 depends=$(dpkg-deb -I "$deb" control | sed -n 's/^Depends: //p')
 echo "Depends: $depends"
