@@ -14,7 +14,7 @@
 # $PLAYLISTEDIT_FUZZ_BUILD, by default build-fuzz.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 
 seconds=60
 if [ "${1:-}" == "--short" ]; then
@@ -30,7 +30,7 @@ if [ ${#targets[@]} -eq 0 ]; then targets=("${all[@]}"); fi
 
 build=${PLAYLISTEDIT_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPLAYLISTEDIT_FUZZ=ON -DPLAYLISTEDIT_TESTS=OFF -DPLAYLISTEDIT_BENCH=OFF >/dev/null
+  -DPLAYLISTEDIT_FUZZ=ON -DPLAYLISTEDIT_TESTS=OFF -DPLAYLISTEDIT_BENCH=OFF -DPLAYLISTEDIT_WERROR=ON >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]}"
 
 # The database seeds are made from their SQL texts.

@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Builds playlistedit with its tests and runs every test: unit and data
-# tests, GUI tests under a virtual X server started here, and end-to-end
-# tests that drive the real program.
+# tests, GUI tests under a virtual X server started here, end-to-end tests
+# that drive the real program, and the checks of the installed files and
+# the Debian package. Warnings are errors in every build made here.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 build=build-tests
 # The tests' program opens a database inside the build folder, which the
 # end-to-end tests create, replace and remove case by case.
-cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLAYLISTEDIT_WERROR=ON \
   -DPLAYLISTEDIT_DATABASE="$PWD/$build/e2e-db/playlist.db" >/dev/null
 cmake --build $build -j2
 . scripts/xvfb.sh
 start_xvfb
 trap stop_xvfb EXIT
 ctest --test-dir $build --output-on-failure -j2 "$@"
+
+# Installing: a staged install checked by desktop-file-validate, appstreamcli
+# and man; the Debian package checked by dpkg-deb and lintian; the program
+# extracted from it started on its own virtual X server.
+tests/install/check_install.sh build-package-test
 
 # The data, application and GUI tests once more, built with AddressSanitizer
 # and UndefinedBehaviorSanitizer (only the test programs are built, without
