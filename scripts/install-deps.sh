@@ -5,6 +5,9 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtk2.0-dev libsqlite3-dev libsqlite3-0 sqlite3
           libgtest-dev libbenchmark-dev xvfb xauth x11-utils xdotool xclip wmctrl openbox imagemagick
           util-linux procps clang libclang-rt-14-dev valgrind "$@")
+# A locale whose decimal mark is a comma (de_DE.UTF-8), for the data test that
+# numbers in text never follow the user's locale.
+packages+=(locales-all)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
