@@ -130,11 +130,11 @@ void AppendRow(PlaylistQuery& q, const std::string& title)
 
 struct Case {
     const char* name;
-    std::string fixture;                        // SQL that makes the file
-    std::function<void(PlaylistQuery&)> act;    // what the user does
-    std::string error;                          // the message shown; empty when none
-    std::vector<std::string> rowsAfter;         // the file afterwards
-    std::function<void(PlaylistQuery&)> check;  // what the program shows afterwards
+    std::string fixture;                                            // SQL that makes the file
+    std::function<void(PlaylistQuery&)> act;                        // what the user does
+    std::string error;                                              // the message shown; empty when none
+    std::vector<std::string> rowsAfter;                             // the file afterwards
+    std::function<void(PlaylistQuery&, const std::string&)> check;  // afterwards: the program, the file
 };
 
 TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
@@ -155,7 +155,7 @@ TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
          "",
          {"PLID=real 2.9, ATitel=text 'typed'", "PLID=int 2, ATitel=text 'two'",
           "PLID=int 3, ATitel=text 'three'"},
-         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("PLID"), "2"); }},
+         [](PlaylistQuery& q, const std::string&) { EXPECT_EQ(q.Text("PLID"), "2"); }},
         {"deleting the row whose key is the REAL 2.9",
          realKeyTable,
          [](PlaylistQuery& q) { DeleteRow(q, 1); },
@@ -199,7 +199,7 @@ TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
          },
          "",
          {"PLID=int 2, ATitel=text 'two'", "PLID=null, ATitel=text 'newer'"},
-         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("PLID"), ""); }},
+         [](PlaylistQuery& q, const std::string&) { EXPECT_EQ(q.Text("PLID"), ""); }},
         {"a new row without PLID where PRIMARY KEY (PLID DESC) is the row id",
          "CREATE TABLE PLIst (PLID INTEGER, " + kTextColumns +
              ", PRIMARY KEY (PLID DESC)); INSERT INTO PLIst (PLID, ATitel) VALUES (5, 'five');",
@@ -209,7 +209,7 @@ TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
          },
          "",
          {"PLID=int 5, ATitel=text 'five'", "PLID=int 6, ATitel=text 'newer'"},
-         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("PLID"), "6"); }},
+         [](PlaylistQuery& q, const std::string&) { EXPECT_EQ(q.Text("PLID"), "6"); }},
         {"PLID changed to another row's key under ON CONFLICT REPLACE",
          "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY ON CONFLICT REPLACE, " + kTextColumns +
              "); INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'one'), (2, 'two');",
@@ -220,9 +220,42 @@ TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
          },
          std::string("SQL Error: ") + sqlite3_errstr(SQLITE_CONSTRAINT),
          {"PLID=int 1, ATitel=text 'one'", "PLID=int 2, ATitel=text 'two'"},
-         [](PlaylistQuery& q) {
+         [](PlaylistQuery& q, const std::string&) {
              EXPECT_EQ(q.query->State(), State::dsEdit);
              EXPECT_EQ(q.Text("PLID"), "2");
+         }},
+        {"a title on another row's title under UNIQUE ON CONFLICT REPLACE",
+         "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT UNIQUE ON CONFLICT REPLACE, APfad TEXT, "
+         "ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);"
+         "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'one'), (2, 'two');",
+         [](PlaylistQuery& q) { TypeTitle(q, 1, "two"); },
+         std::string("SQL Error: ") + sqlite3_errstr(SQLITE_CONSTRAINT),
+         {"PLID=int 1, ATitel=text 'one'", "PLID=int 2, ATitel=text 'two'"},
+         nullptr},
+        {"a cleared text in a NOT NULL ON CONFLICT REPLACE column fails instead of taking the default",
+         "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT NOT NULL ON CONFLICT REPLACE "
+         "DEFAULT 'default', ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, "
+         "Af6 "
+         "TEXT); INSERT INTO PLIst (PLID, ATitel, APfad) VALUES (1, 'one', 'p');",
+         [](PlaylistQuery& q) {
+             q.query->Edit();
+             q.Field("APfad").SetAsString("");
+             q.query->Post();
+         },
+         std::string("SQL Error: ") + sqlite3_errstr(SQLITE_CONSTRAINT),
+         {"PLID=int 1, ATitel=text 'one', APfad=text 'p'"},
+         nullptr},
+        {"a title on a row of a view: its base table is written, its INSTEAD OF trigger does not run",
+         "CREATE TABLE Base (PLID INTEGER PRIMARY KEY, " + kTextColumns +
+             "); CREATE VIEW PLIst AS SELECT * FROM Base; CREATE TABLE Log (what TEXT);"
+             "CREATE TRIGGER Redirect INSTEAD OF UPDATE ON PLIst BEGIN INSERT INTO Log VALUES ('trigger'); "
+             "END;"
+             "INSERT INTO Base (PLID, ATitel) VALUES (1, 'one'), (2, 'two');",
+         [](PlaylistQuery& q) { TypeTitle(q, 2, "typed"); },
+         "",
+         {"PLID=int 1, ATitel=text 'one'", "PLID=int 2, ATitel=text 'typed'"},
+         [](PlaylistQuery&, const std::string& path) {
+             EXPECT_EQ(test::QuerySql(path, "SELECT count(*) FROM Log"), (test::Rows{{"0"}}));
          }},
         {"a new row whose defaults are a bare word, NOT NULL and a BLOB",
          "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT DEFAULT hello, ARegist TEXT "
@@ -233,7 +266,7 @@ TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
          [](PlaylistQuery& q) { AppendRow(q, "new"); },
          "",
          {"PLID=int 1, ATitel=text 'new', APfad=text 'hello', ARegist=text 'unknown', AOpenv=blob x'00ff41'"},
-         [](PlaylistQuery& q) {
+         [](PlaylistQuery& q, const std::string&) {
              EXPECT_EQ(q.Text("APfad"), "hello");
              EXPECT_EQ(q.Text("AOpenv"), std::string("\0\xff\x41", 3));
          }},
@@ -245,7 +278,7 @@ TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
          [](PlaylistQuery& q) { TypeTitle(q, 1, "typed"); },
          "ZQuery1 : Column \"ATitel\" cannot be changed",
          {"PLID=int 1, ATitel=text 'gen p', APfad=text 'p'"},
-         [](PlaylistQuery& q) {
+         [](PlaylistQuery& q, const std::string&) {
              EXPECT_EQ(q.query->State(), State::dsEdit);
              EXPECT_EQ(q.Text("ATitel"), "typed");
          }},
@@ -265,7 +298,7 @@ TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(FileRows(path), c.rowsAfter);
         if (c.check)
-            c.check(q);
+            c.check(q, path);
     }
 }
 
