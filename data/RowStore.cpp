@@ -434,16 +434,20 @@ RowBuilder::RowBuilder(const RowLayout& layout)
 
 void RowBuilder::SetNull(int column) noexcept
 {
-    slots_[static_cast<std::size_t>(column)] = Slot{};
+    Slot& slot = slots_[static_cast<std::size_t>(column)];
+    slot.type = CellView::Type::Null;
+    slot.block = nullptr;
 }
 
 void RowBuilder::SetNumber(int column, const CellView& value, std::string_view text)
 {
     Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot = Slot{};
     slot.type = value.type;
     slot.integer = value.integer;
     slot.real = value.real;
+    slot.block = nullptr;
+    slot.data = nullptr;
+    slot.size = 0;
     if (layout_.Form(column) != ValueForm::Bytes)
         return;
     if (!text.data()) {
@@ -473,19 +477,19 @@ void RowBuilder::SetReal(int column, double value, std::string_view text)
 void RowBuilder::SetText(int column, const char* data, std::size_t size) noexcept
 {
     Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot = Slot{};
     slot.type = CellView::Type::Text;
     slot.data = data;
     slot.size = size;
+    slot.block = nullptr;
 }
 
 void RowBuilder::SetBlob(int column, const char* data, std::size_t size) noexcept
 {
     Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot = Slot{};
     slot.type = CellView::Type::Blob;
     slot.data = data;
     slot.size = size;
+    slot.block = nullptr;
 }
 
 void RowBuilder::SetCell(int column, const CellView& value)
@@ -510,11 +514,11 @@ void RowBuilder::SetCell(int column, const CellView& value)
 void RowBuilder::SetFromRow(int column, const RowRef& row) noexcept
 {
     Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot = Slot{};
+    slot.type = CellView::Type::Null;
+    slot.block = nullptr;
     if (!row.block_)
         return;
-    const Slice slice = SliceOf(row.block_, static_cast<std::size_t>(column));
-    slot.type = TypeOfCode(slice.code);
+    slot.type = TypeOfCode(ClassCode(row.block_, static_cast<std::size_t>(column)));
     slot.block = row.block_;
 }
 
@@ -522,38 +526,40 @@ RowRef RowBuilder::Build(std::uint32_t rowNo, RowArena* arena) const
 {
     const std::size_t count = slots_.size();
     // What each column takes in the block, and its code.
-    std::vector<Slice> parts(count);
     bool large = false;
     std::size_t dataSize = 0;
     for (std::size_t c = 0; c < count; ++c) {
-        const Slot& slot = slots_[c];
-        Slice& part = parts[c];
-        part.code = static_cast<unsigned>(slot.type);
+        Slot& slot = slots_[c];
+        slot.apart = nullptr;
         if (slot.block) {
             const Slice from = SliceOf(slot.block, c);
-            part = from;
+            slot.code = from.code;
+            slot.part = from.size;
+            slot.from = from.data;
             large = large || (from.code & kApart);
         } else {
+            slot.code = static_cast<unsigned>(slot.type);
             switch (slot.type) {
             case CellView::Type::Null:
+                slot.part = 0;
                 break;
             case CellView::Type::Integer:
             case CellView::Type::Real:
-                part.size = 8 + slot.size;
+                slot.part = 8 + slot.size;
                 break;
             case CellView::Type::Text:
             case CellView::Type::Blob:
                 if (slot.size >= kLargeValueBytes) {
-                    part.code |= kApart;
-                    part.size = sizeof(LargeValue*);
+                    slot.code |= kApart;
+                    slot.part = sizeof(LargeValue*);
                     large = true;
                 } else {
-                    part.size = slot.size;
+                    slot.part = slot.size;
                 }
                 break;
             }
         }
-        dataSize += part.size;
+        dataSize += slot.part;
     }
     if (dataSize > std::numeric_limits<std::uint32_t>::max() ||
         count > std::numeric_limits<std::uint16_t>::max())
@@ -564,18 +570,22 @@ RowRef RowBuilder::Build(std::uint32_t rowNo, RowArena* arena) const
 
     // The values held apart are made first, so that a failure leaves
     // nothing behind.
-    std::vector<LargeValue*> made(count, nullptr);
-    try {
-        for (std::size_t c = 0; c < count; ++c) {
-            const Slot& slot = slots_[c];
-            if (!slot.block && (parts[c].code & kApart))
-                made[c] = NewLargeValue(slot.data, slot.size);
+    auto releaseMade = [&]() noexcept {
+        for (Slot& slot : slots_) {
+            if (slot.apart)
+                ReleaseLargeValue(static_cast<LargeValue*>(slot.apart));
+            slot.apart = nullptr;
         }
-    } catch (...) {
-        for (LargeValue* value : made)
-            if (value)
-                ReleaseLargeValue(value);
-        throw;
+    };
+    if (large) {
+        try {
+            for (Slot& slot : slots_)
+                if (!slot.block && (slot.code & kApart))
+                    slot.apart = NewLargeValue(slot.data, slot.size);
+        } catch (...) {
+            releaseMade();
+            throw;
+        }
     }
 
     unsigned char* block = arena ? arena->Allocate(header + dataSize) : nullptr;
@@ -583,9 +593,7 @@ RowRef RowBuilder::Build(std::uint32_t rowNo, RowArena* arena) const
     if (!block)
         block = static_cast<unsigned char*>(std::malloc(header + dataSize));
     if (!block) {
-        for (LargeValue* value : made)
-            if (value)
-                ReleaseLargeValue(value);
+        releaseMade();
         throw std::bad_alloc();
     }
     Store32(block + kRefsOffset, 1);
@@ -600,40 +608,45 @@ RowRef RowBuilder::Build(std::uint32_t rowNo, RowArena* arena) const
     std::size_t end = 0;
     for (std::size_t c = 0; c < count; ++c) {
         const Slot& slot = slots_[c];
-        const Slice& part = parts[c];
         unsigned char& classes = block[kClassesOffset + c / 2];
-        classes = static_cast<unsigned char>(classes | (c % 2 ? part.code << 4 : part.code));
+        classes = static_cast<unsigned char>(classes | (c % 2 ? slot.code << 4 : slot.code));
+        unsigned char* at = data + end;
         if (slot.block) {
-            if (part.size)
-                std::memcpy(data + end, part.data, part.size);
-            if (part.code & kApart)
-                ++LargeOf(part)->references;
-        } else if (part.code & kApart) {
-            std::memcpy(data + end, &made[c], sizeof made[c]);
+            if (slot.part)
+                std::memcpy(at, slot.from, slot.part);
+            if (slot.code & kApart) {
+                LargeValue* value;
+                std::memcpy(&value, at, sizeof value);
+                ++value->references;
+            }
+        } else if (slot.code & kApart) {
+            std::memcpy(at, &slot.apart, sizeof slot.apart);
         } else {
             switch (slot.type) {
             case CellView::Type::Null:
                 break;
             case CellView::Type::Integer:
-                std::memcpy(data + end, &slot.integer, 8);
-                if (part.size > 8)
-                    std::memcpy(data + end + 8, slot.data, part.size - 8);
+                std::memcpy(at, &slot.integer, 8);
+                if (slot.size)
+                    std::memcpy(at + 8, slot.data, slot.size);
                 break;
             case CellView::Type::Real:
-                std::memcpy(data + end, &slot.real, 8);
-                if (part.size > 8)
-                    std::memcpy(data + end + 8, slot.data, part.size - 8);
+                std::memcpy(at, &slot.real, 8);
+                if (slot.size)
+                    std::memcpy(at + 8, slot.data, slot.size);
                 break;
             case CellView::Type::Text:
             case CellView::Type::Blob:
-                if (part.size)
-                    std::memcpy(data + end, slot.data, part.size);
+                if (slot.size)
+                    std::memcpy(at, slot.data, slot.size);
                 break;
             }
         }
-        end += part.size;
+        end += slot.part;
         StoreBound(bounds + width * c, width, end);
     }
+    for (Slot& slot : slots_)
+        slot.apart = nullptr;  // owned by the block now
     return RowRef(block);
 }
 

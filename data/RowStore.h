@@ -166,10 +166,15 @@ private:
         std::size_t size = 0;
         const unsigned char* block = nullptr;  // SetFromRow: the block the value comes from
         std::string made;                      // the text made for a number
+        // Worked out by Build.
+        unsigned code = 0;           // storage class, and whether the value is held apart
+        std::size_t part = 0;        // bytes in the block
+        const void* from = nullptr;  // SetFromRow: the column's bytes in its block
+        void* apart = nullptr;       // a value held apart, made by Build
     };
     void SetNumber(int column, const CellView& value, std::string_view text);
     const RowLayout& layout_;
-    std::vector<Slot> slots_;
+    mutable std::vector<Slot> slots_;
 };
 
 // Converts a value into the form of a column of the given kind: integers
