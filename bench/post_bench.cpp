@@ -77,7 +77,8 @@ double PlainLoop(const std::string& path, int round)
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* release = nullptr;
     sqlite3_prepare_v2(db, "SAVEPOINT writeback", -1, &savepoint, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?", -1, &update, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?", -1, &update,
+                       nullptr);
     sqlite3_prepare_v2(db, "RELEASE writeback", -1, &release, nullptr);
 
     std::vector<std::string> titles;
@@ -109,7 +110,7 @@ double PlainLoop(const std::string& path, int round)
     return seconds;
 }
 
-// The program's write-back, handed the old and new version of each row.
+// The program's write-back, handed the record of each row's change.
 double WriteBackPosts(const std::string& path, int round)
 {
     pe::TZConnection connection(nullptr);
@@ -132,26 +133,30 @@ double WriteBackPosts(const std::string& path, int round)
 
     // Rows as the row store would hold them; the title is the one value that
     // changes from post to post.
-    std::vector<std::vector<pe::SqlValue>> rows(kRows, std::vector<pe::SqlValue>(11));
+    std::vector<pe::ColumnKind> kinds;
+    for (const pe::ResultColumn& column : columns)
+        kinds.push_back(column.type.kind);
+    const pe::RowLayout layout(std::move(kinds));
+    std::vector<pe::RowRef> rows;
     for (int r = 0; r < kRows; ++r) {
-        rows[r][0].type = pe::SqlValue::Type::Integer;
-        rows[r][0].integer = r + 1;
-        rows[r][1].type = pe::SqlValue::Type::Text;
-        rows[r][1].bytes = "before";
+        pe::RowBuilder builder(layout);
+        for (int c = 0; c < layout.ColumnCount(); ++c)
+            builder.SetNull(c);
+        builder.SetInteger(0, r + 1);
+        builder.SetText(1, "before", 6);
+        rows.push_back(builder.Build(static_cast<std::uint32_t>(r + 1)));
     }
     std::vector<std::string> titles;
     for (int i = 0; i < kPosts; ++i)
         titles.push_back(TitleOf(round, i));
-    std::vector<bool> rewritten(11, false);
-    rewritten[1] = true;
 
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kPosts; ++i) {
-        std::vector<pe::SqlValue>& row = rows[i % kRows];
-        std::vector<pe::SqlValue> edited = row;
-        edited[1].bytes = titles[i];
-        writeBack.Update(row, edited, rewritten);
-        row = std::move(edited);
+        pe::RowRef& row = rows[i % kRows];
+        pe::PendingRow edit = pe::PendingRow::ForUpdate(layout, row);
+        edit.Set(1, pe::OwnedCell::Text(titles[i]));
+        writeBack.Update(edit);
+        row = edit.Result(row.RowNo());
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -205,7 +210,7 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

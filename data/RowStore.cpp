@@ -14,21 +14,57 @@
 namespace pe {
 
 // Block layout, all fields unaligned and read with memcpy:
-//   uint32 references | uint32 row number | uint8 width of a bound (1, 2 or 4)
-//   | null bits, one per column | end offset of each column's bytes (width each)
-//   | the values: 8 bytes per integer or real, the bytes of a text; NULL takes none.
+//   uint32 references | uint32 row number | uint8 flags (width of a bound: 1,
+//   2 or 4; large values held apart; block in an arena) | uint16 columns
+//   | one half byte per column: storage class, and whether the value is held
+//   apart | end offset of each column's bytes (width each)
+//   | the values: 8 bytes per INTEGER or REAL (followed by the engine's text
+//   of it in a column of the Bytes form), the bytes of a TEXT or BLOB, or for
+//   a value held apart a pointer to it; NULL takes none.
 namespace {
 
 constexpr std::size_t kRefsOffset = 0;
 constexpr std::size_t kRowNoOffset = 4;
-constexpr std::size_t kWidthOffset = 8;
-constexpr std::size_t kNullsOffset = 9;
+constexpr std::size_t kFlagsOffset = 8;
+constexpr std::size_t kCountOffset = 9;
+constexpr std::size_t kClassesOffset = 11;
 constexpr unsigned char kWidthMask = 0x07;
+constexpr unsigned char kLargeFlag = 0x40;  // some value is held apart
 constexpr unsigned char kArenaFlag = 0x80;  // the block lives in a RowArena
+constexpr unsigned kClassMask = 0x07;
+constexpr unsigned kApart = 0x08;
 
 constexpr std::size_t kFirstChunk = 64 * 1024;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 constexpr std::size_t kLargestChunk = 8 * 1024 * 1024;
+
+// A text or BLOB held apart from the blocks that share it.
+struct LargeValue {
+    std::size_t references;
+    std::size_t size;
+    std::size_t textEnd;  // the first zero byte, or size
+    char* Data() noexcept { return reinterpret_cast<char*>(this + 1); }
+};
+
+LargeValue* NewLargeValue(const char* data, std::size_t size)
+{
+    auto* value = static_cast<LargeValue*>(std::malloc(sizeof(LargeValue) + size));
+    if (!value)
+        throw std::bad_alloc();
+    value->references = 1;
+    value->size = size;
+    if (size)
+        std::memcpy(value->Data(), data, size);
+    const void* zero = size ? std::memchr(value->Data(), 0, size) : nullptr;
+    value->textEnd = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - value->Data()) : size;
+    return value;
+}
+
+void ReleaseLargeValue(LargeValue* value) noexcept
+{
+    if (--value->references == 0)
+        std::free(value);
+}
 
 std::uint32_t Load32(const unsigned char* p) noexcept
 {
@@ -74,7 +110,91 @@ void StoreBound(unsigned char* p, unsigned width, std::size_t value) noexcept
     }
 }
 
-} // namespace
+std::size_t ColumnsOf(const unsigned char* block) noexcept
+{
+    std::uint16_t count;
+    std::memcpy(&count, block + kCountOffset, sizeof count);
+    return count;
+}
+
+std::size_t ClassBytes(std::size_t columns) noexcept
+{
+    return (columns + 1) / 2;
+}
+
+unsigned ClassCode(const unsigned char* block, std::size_t column) noexcept
+{
+    const unsigned char byte = block[kClassesOffset + column / 2];
+    return column % 2 ? byte >> 4 : byte & 0x0F;
+}
+
+// One column's place in a block.
+struct Slice {
+    unsigned code = 0;  // storage class and kApart
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+};
+
+Slice SliceOf(const unsigned char* block, std::size_t column) noexcept
+{
+    const std::size_t count = ColumnsOf(block);
+    const unsigned width = block[kFlagsOffset] & kWidthMask;
+    const unsigned char* bounds = block + kClassesOffset + ClassBytes(count);
+    const unsigned char* data = bounds + width * count;
+    const std::size_t begin = column == 0 ? 0 : LoadBound(bounds + width * (column - 1), width);
+    const std::size_t end = LoadBound(bounds + width * column, width);
+    return Slice{ClassCode(block, column), data + begin, end - begin};
+}
+
+LargeValue* LargeOf(const Slice& slice) noexcept
+{
+    LargeValue* value;
+    std::memcpy(&value, slice.data, sizeof value);
+    return value;
+}
+
+CellView::Type TypeOfCode(unsigned code) noexcept
+{
+    return static_cast<CellView::Type>(code & kClassMask);
+}
+
+// The value of a slice as stored, and for a text the part before its first
+// zero byte.
+CellView StoredOf(const Slice& slice, bool cutText) noexcept
+{
+    CellView cell;
+    cell.type = TypeOfCode(slice.code);
+    switch (cell.type) {
+    case CellView::Type::Null:
+        break;
+    case CellView::Type::Integer:
+        std::memcpy(&cell.integer, slice.data, sizeof cell.integer);
+        break;
+    case CellView::Type::Real:
+        std::memcpy(&cell.real, slice.data, sizeof cell.real);
+        break;
+    case CellView::Type::Text:
+    case CellView::Type::Blob:
+        if (slice.code & kApart) {
+            LargeValue* value = LargeOf(slice);
+            const bool cut = cutText && cell.type == CellView::Type::Text;
+            cell.bytes = std::string_view(value->Data(), cut ? value->textEnd : value->size);
+        } else {
+            const auto* data = reinterpret_cast<const char*>(slice.data);
+            std::size_t size = slice.size;
+            if (cutText && cell.type == CellView::Type::Text && size) {
+                const void* zero = std::memchr(data, 0, size);
+                if (zero)
+                    size = static_cast<std::size_t>(static_cast<const char*>(zero) - data);
+            }
+            cell.bytes = std::string_view(data, size);
+        }
+        break;
+    }
+    return cell;
+}
+
+}  // namespace
 
 ValueForm FormOfKind(ColumnKind kind) noexcept
 {
@@ -98,8 +218,8 @@ bool IsBinaryKind(ColumnKind kind) noexcept
 
 bool IsTextKind(ColumnKind kind) noexcept
 {
-    return kind == ColumnKind::String || kind == ColumnKind::UnicodeString || kind == ColumnKind::AsciiStream ||
-           kind == ColumnKind::UnicodeStream;
+    return kind == ColumnKind::String || kind == ColumnKind::UnicodeString ||
+           kind == ColumnKind::AsciiStream || kind == ColumnKind::UnicodeStream;
 }
 
 OwnedCell OwnedCell::FromView(const CellView& view)
@@ -112,12 +232,59 @@ OwnedCell OwnedCell::FromView(const CellView& view)
     return cell;
 }
 
+OwnedCell OwnedCell::Integer(std::int64_t value)
+{
+    OwnedCell cell;
+    cell.type = CellView::Type::Integer;
+    cell.integer = value;
+    return cell;
+}
+
+OwnedCell OwnedCell::Real(double value)
+{
+    OwnedCell cell;
+    cell.type = CellView::Type::Real;
+    cell.real = value;
+    return cell;
+}
+
+OwnedCell OwnedCell::Text(std::string value)
+{
+    OwnedCell cell;
+    cell.type = CellView::Type::Text;
+    cell.bytes = std::move(value);
+    return cell;
+}
+
+OwnedCell OwnedCell::Blob(std::string value)
+{
+    OwnedCell cell;
+    cell.type = CellView::Type::Blob;
+    cell.bytes = std::move(value);
+    return cell;
+}
+
+bool ValuesDiffer(const CellView& a, const CellView& b) noexcept
+{
+    if (a.HasBytes() && b.HasBytes())
+        return a.bytes != b.bytes;
+    if (a.type != b.type)
+        return true;
+    switch (a.type) {
+    case CellView::Type::Integer:
+        return a.integer != b.integer;
+    case CellView::Type::Real:
+        return a.real != b.real;
+    default:
+        return false;
+    }
+}
+
 RowLayout::RowLayout(std::vector<ColumnKind> kinds) : kinds_(std::move(kinds))
 {
     forms_.reserve(kinds_.size());
     for (ColumnKind kind : kinds_)
         forms_.push_back(FormOfKind(kind));
-    nullBytes_ = static_cast<int>((kinds_.size() + 7) / 8);
 }
 
 RowRef::RowRef(const RowRef& other) noexcept : block_(other.block_)
@@ -156,10 +323,21 @@ void RowRef::Release() noexcept
         return;
     const std::uint32_t refs = Load32(block_ + kRefsOffset) - 1;
     if (refs == 0) {
-        if (!(block_[kWidthOffset] & kArenaFlag))
+        if (block_[kFlagsOffset] & kLargeFlag) {
+            const std::size_t count = ColumnsOf(block_);
+            for (std::size_t c = 0; c < count; ++c) {
+                const Slice slice = SliceOf(block_, c);
+                if (slice.code & kApart)
+                    ReleaseLargeValue(LargeOf(slice));
+            }
+        }
+        if (!(block_[kFlagsOffset] & kArenaFlag))
             std::free(block_);
-    } else
+        else
+            Store32(block_ + kRefsOffset, 0);
+    } else {
         Store32(block_ + kRefsOffset, refs);
+    }
     block_ = nullptr;
 }
 
@@ -173,45 +351,80 @@ std::uint32_t RowRef::UseCount() const noexcept
     return block_ ? Load32(block_ + kRefsOffset) : 0;
 }
 
+CellView RowRef::Stored(const RowLayout& layout, int column) const noexcept
+{
+    if (!block_ || column < 0 || column >= layout.ColumnCount())
+        return CellView();
+    return StoredOf(SliceOf(block_, static_cast<std::size_t>(column)), false);
+}
+
 CellView RowRef::Cell(const RowLayout& layout, int column) const noexcept
 {
-    CellView cell;
     if (!block_ || column < 0 || column >= layout.ColumnCount())
-        return cell;
-    const auto c = static_cast<std::size_t>(column);
-    if (block_[kNullsOffset + c / 8] & (1u << (c % 8)))
-        return cell;
-    const unsigned width = block_[kWidthOffset] & kWidthMask;
-    const unsigned char* bounds = block_ + kNullsOffset + static_cast<std::size_t>(layout.NullBytes());
-    const unsigned char* data = bounds + width * static_cast<std::size_t>(layout.ColumnCount());
-    const std::size_t begin = c == 0 ? 0 : LoadBound(bounds + width * (c - 1), width);
-    const std::size_t end = LoadBound(bounds + width * c, width);
+        return CellView();
+    const Slice slice = SliceOf(block_, static_cast<std::size_t>(column));
+    const CellView stored = StoredOf(slice, true);
+    if (stored.IsNull())
+        return stored;
+    CellView cell;
     switch (layout.Form(column)) {
     case ValueForm::Integer:
         cell.type = CellView::Type::Integer;
-        std::memcpy(&cell.integer, data + begin, sizeof cell.integer);
-        break;
+        switch (stored.type) {
+        case CellView::Type::Integer:
+            cell.integer = stored.integer;
+            break;
+        case CellView::Type::Real:
+            cell.integer = TruncateToInt64(stored.real);
+            break;
+        case CellView::Type::Text:
+            cell.integer = IntegerFromText(stored.bytes);
+            break;
+        default:
+            break;  // a BLOB reads as 0
+        }
+        if (layout.Kind(column) == ColumnKind::Boolean)
+            cell.integer = cell.integer != 0 ? 1 : 0;
+        return cell;
     case ValueForm::Real:
         cell.type = CellView::Type::Real;
-        std::memcpy(&cell.real, data + begin, sizeof cell.real);
-        break;
+        switch (stored.type) {
+        case CellView::Type::Integer:
+            cell.real = static_cast<double>(stored.integer);
+            break;
+        case CellView::Type::Real:
+            cell.real = stored.real;
+            break;
+        case CellView::Type::Text:
+            cell.real = RealFromText(stored.bytes);
+            break;
+        default:
+            break;
+        }
+        return cell;
     case ValueForm::Bytes:
-        cell.type = CellView::Type::Bytes;
-        cell.bytes = std::string_view(reinterpret_cast<const char*>(data + begin), end - begin);
-        break;
+        if (stored.HasBytes())
+            return stored;
+        // A number in a text column: the engine's text of it, kept after
+        // its 8 bytes.
+        cell.type = CellView::Type::Text;
+        cell.bytes = std::string_view(reinterpret_cast<const char*>(slice.data) + 8, slice.size - 8);
+        return cell;
     }
     return cell;
 }
 
 std::size_t RowRef::BlockSize(const RowLayout& layout) const noexcept
 {
-    if (!block_ || layout.ColumnCount() == 0)
-        return block_ ? kNullsOffset : 0;
-    const unsigned width = block_[kWidthOffset] & kWidthMask;
-    const unsigned char* bounds = block_ + kNullsOffset + static_cast<std::size_t>(layout.NullBytes());
+    if (!block_)
+        return 0;
     const std::size_t count = static_cast<std::size_t>(layout.ColumnCount());
-    return kNullsOffset + static_cast<std::size_t>(layout.NullBytes()) + width * count +
-           LoadBound(bounds + width * (count - 1), width);
+    const unsigned width = block_[kFlagsOffset] & kWidthMask;
+    const std::size_t header = kClassesOffset + ClassBytes(count) + width * count;
+    if (count == 0)
+        return header;
+    const unsigned char* bounds = block_ + kClassesOffset + ClassBytes(count);
+    return header + LoadBound(bounds + width * (count - 1), width);
 }
 
 RowBuilder::RowBuilder(const RowLayout& layout)
@@ -221,106 +434,219 @@ RowBuilder::RowBuilder(const RowLayout& layout)
 
 void RowBuilder::SetNull(int column) noexcept
 {
-    slots_[static_cast<std::size_t>(column)].type = CellView::Type::Null;
+    Slot& slot = slots_[static_cast<std::size_t>(column)];
+    slot.type = CellView::Type::Null;
+    slot.block = nullptr;
 }
 
-void RowBuilder::SetInteger(int column, std::int64_t value) noexcept
+void RowBuilder::SetNumber(int column, const CellView& value, std::string_view text)
 {
     Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot.type = CellView::Type::Integer;
-    slot.integer = value;
+    slot.type = value.type;
+    slot.integer = value.integer;
+    slot.real = value.real;
+    slot.block = nullptr;
+    slot.data = nullptr;
+    slot.size = 0;
+    if (layout_.Form(column) != ValueForm::Bytes)
+        return;
+    if (!text.data()) {
+        slot.made = TextOfCell(value);
+        text = slot.made;
+    }
+    slot.data = text.data();
+    slot.size = text.size();
 }
 
-void RowBuilder::SetReal(int column, double value) noexcept
+void RowBuilder::SetInteger(int column, std::int64_t value, std::string_view text)
 {
-    Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot.type = CellView::Type::Real;
-    slot.real = value;
+    CellView number;
+    number.type = CellView::Type::Integer;
+    number.integer = value;
+    SetNumber(column, number, text);
 }
 
-void RowBuilder::SetBytes(int column, const char* data, std::size_t size) noexcept
+void RowBuilder::SetReal(int column, double value, std::string_view text)
+{
+    CellView number;
+    number.type = CellView::Type::Real;
+    number.real = value;
+    SetNumber(column, number, text);
+}
+
+void RowBuilder::SetText(int column, const char* data, std::size_t size) noexcept
 {
     Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot.type = CellView::Type::Bytes;
+    slot.type = CellView::Type::Text;
     slot.data = data;
     slot.size = size;
+    slot.block = nullptr;
 }
 
-void RowBuilder::SetCell(int column, const CellView& value) noexcept
+void RowBuilder::SetBlob(int column, const char* data, std::size_t size) noexcept
+{
+    Slot& slot = slots_[static_cast<std::size_t>(column)];
+    slot.type = CellView::Type::Blob;
+    slot.data = data;
+    slot.size = size;
+    slot.block = nullptr;
+}
+
+void RowBuilder::SetCell(int column, const CellView& value)
 {
     switch (value.type) {
     case CellView::Type::Null:
         SetNull(column);
         break;
     case CellView::Type::Integer:
-        SetInteger(column, value.integer);
-        break;
     case CellView::Type::Real:
-        SetReal(column, value.real);
+        SetNumber(column, value, {});
         break;
-    case CellView::Type::Bytes:
-        SetBytes(column, value.bytes.data(), value.bytes.size());
+    case CellView::Type::Text:
+        SetText(column, value.bytes.data(), value.bytes.size());
+        break;
+    case CellView::Type::Blob:
+        SetBlob(column, value.bytes.data(), value.bytes.size());
         break;
     }
+}
+
+void RowBuilder::SetFromRow(int column, const RowRef& row) noexcept
+{
+    Slot& slot = slots_[static_cast<std::size_t>(column)];
+    slot.type = CellView::Type::Null;
+    slot.block = nullptr;
+    if (!row.block_)
+        return;
+    slot.type = TypeOfCode(ClassCode(row.block_, static_cast<std::size_t>(column)));
+    slot.block = row.block_;
 }
 
 RowRef RowBuilder::Build(std::uint32_t rowNo, RowArena* arena) const
 {
     const std::size_t count = slots_.size();
+    // What each column takes in the block, and its code.
+    bool large = false;
     std::size_t dataSize = 0;
-    for (const Slot& slot : slots_) {
-        switch (slot.type) {
-        case CellView::Type::Null:
-            break;
-        case CellView::Type::Integer:
-        case CellView::Type::Real:
-            dataSize += 8;
-            break;
-        case CellView::Type::Bytes:
-            dataSize += slot.size;
-            break;
+    for (std::size_t c = 0; c < count; ++c) {
+        Slot& slot = slots_[c];
+        slot.apart = nullptr;
+        if (slot.block) {
+            const Slice from = SliceOf(slot.block, c);
+            slot.code = from.code;
+            slot.part = from.size;
+            slot.from = from.data;
+            large = large || (from.code & kApart);
+        } else {
+            slot.code = static_cast<unsigned>(slot.type);
+            switch (slot.type) {
+            case CellView::Type::Null:
+                slot.part = 0;
+                break;
+            case CellView::Type::Integer:
+            case CellView::Type::Real:
+                slot.part = 8 + slot.size;
+                break;
+            case CellView::Type::Text:
+            case CellView::Type::Blob:
+                if (slot.size >= kLargeValueBytes) {
+                    slot.code |= kApart;
+                    slot.part = sizeof(LargeValue*);
+                    large = true;
+                } else {
+                    slot.part = slot.size;
+                }
+                break;
+            }
         }
+        dataSize += slot.part;
     }
-    if (dataSize > std::numeric_limits<std::uint32_t>::max())
+    if (dataSize > std::numeric_limits<std::uint32_t>::max() ||
+        count > std::numeric_limits<std::uint16_t>::max())
         throw std::bad_alloc();
     const unsigned width = dataSize <= 0xFF ? 1 : dataSize <= 0xFFFF ? 2 : 4;
-    const std::size_t nullBytes = static_cast<std::size_t>(layout_.NullBytes());
-    const std::size_t header = kNullsOffset + nullBytes + width * count;
+    const std::size_t classBytes = ClassBytes(count);
+    const std::size_t header = kClassesOffset + classBytes + width * count;
+
+    // The values held apart are made first, so that a failure leaves
+    // nothing behind.
+    auto releaseMade = [&]() noexcept {
+        for (Slot& slot : slots_) {
+            if (slot.apart)
+                ReleaseLargeValue(static_cast<LargeValue*>(slot.apart));
+            slot.apart = nullptr;
+        }
+    };
+    if (large) {
+        try {
+            for (Slot& slot : slots_)
+                if (!slot.block && (slot.code & kApart))
+                    slot.apart = NewLargeValue(slot.data, slot.size);
+        } catch (...) {
+            releaseMade();
+            throw;
+        }
+    }
+
     unsigned char* block = arena ? arena->Allocate(header + dataSize) : nullptr;
     const bool inArena = block != nullptr;
     if (!block)
         block = static_cast<unsigned char*>(std::malloc(header + dataSize));
-    if (!block)
+    if (!block) {
+        releaseMade();
         throw std::bad_alloc();
+    }
     Store32(block + kRefsOffset, 1);
     Store32(block + kRowNoOffset, rowNo);
-    block[kWidthOffset] = static_cast<unsigned char>(width | (inArena ? kArenaFlag : 0));
-    std::memset(block + kNullsOffset, 0, nullBytes);
-    unsigned char* bounds = block + kNullsOffset + nullBytes;
+    block[kFlagsOffset] =
+        static_cast<unsigned char>(width | (inArena ? kArenaFlag : 0) | (large ? kLargeFlag : 0));
+    const auto columns = static_cast<std::uint16_t>(count);
+    std::memcpy(block + kCountOffset, &columns, sizeof columns);
+    std::memset(block + kClassesOffset, 0, classBytes);
+    unsigned char* bounds = block + kClassesOffset + classBytes;
     unsigned char* data = bounds + width * count;
     std::size_t end = 0;
     for (std::size_t c = 0; c < count; ++c) {
         const Slot& slot = slots_[c];
-        switch (slot.type) {
-        case CellView::Type::Null:
-            block[kNullsOffset + c / 8] = static_cast<unsigned char>(block[kNullsOffset + c / 8] | (1u << (c % 8)));
-            break;
-        case CellView::Type::Integer:
-            std::memcpy(data + end, &slot.integer, 8);
-            end += 8;
-            break;
-        case CellView::Type::Real:
-            std::memcpy(data + end, &slot.real, 8);
-            end += 8;
-            break;
-        case CellView::Type::Bytes:
-            if (slot.size)
-                std::memcpy(data + end, slot.data, slot.size);
-            end += slot.size;
-            break;
+        unsigned char& classes = block[kClassesOffset + c / 2];
+        classes = static_cast<unsigned char>(classes | (c % 2 ? slot.code << 4 : slot.code));
+        unsigned char* at = data + end;
+        if (slot.block) {
+            if (slot.part)
+                std::memcpy(at, slot.from, slot.part);
+            if (slot.code & kApart) {
+                LargeValue* value;
+                std::memcpy(&value, at, sizeof value);
+                ++value->references;
+            }
+        } else if (slot.code & kApart) {
+            std::memcpy(at, &slot.apart, sizeof slot.apart);
+        } else {
+            switch (slot.type) {
+            case CellView::Type::Null:
+                break;
+            case CellView::Type::Integer:
+                std::memcpy(at, &slot.integer, 8);
+                if (slot.size)
+                    std::memcpy(at + 8, slot.data, slot.size);
+                break;
+            case CellView::Type::Real:
+                std::memcpy(at, &slot.real, 8);
+                if (slot.size)
+                    std::memcpy(at + 8, slot.data, slot.size);
+                break;
+            case CellView::Type::Text:
+            case CellView::Type::Blob:
+                if (slot.size)
+                    std::memcpy(at, slot.data, slot.size);
+                break;
+            }
         }
+        end += slot.part;
         StoreBound(bounds + width * c, width, end);
     }
+    for (Slot& slot : slots_)
+        slot.apart = nullptr;  // owned by the block now
     return RowRef(block);
 }
 
@@ -332,7 +658,7 @@ OwnedCell ConvertToForm(const CellView& value, ColumnKind kind)
     switch (FormOfKind(kind)) {
     case ValueForm::Integer: {
         cell.type = CellView::Type::Integer;
-        if (value.type == CellView::Type::Bytes)
+        if (value.HasBytes())
             cell.integer = IntegerFromText(value.bytes);
         else if (value.type == CellView::Type::Real)
             cell.integer = TruncateToInt64(value.real);
@@ -344,7 +670,7 @@ OwnedCell ConvertToForm(const CellView& value, ColumnKind kind)
     }
     case ValueForm::Real:
         cell.type = CellView::Type::Real;
-        if (value.type == CellView::Type::Bytes)
+        if (value.HasBytes())
             cell.real = RealFromText(value.bytes);
         else if (value.type == CellView::Type::Integer)
             cell.real = static_cast<double>(value.integer);
@@ -352,7 +678,7 @@ OwnedCell ConvertToForm(const CellView& value, ColumnKind kind)
             cell.real = value.real;
         break;
     case ValueForm::Bytes:
-        cell.type = CellView::Type::Bytes;
+        cell.type = IsBinaryKind(kind) ? CellView::Type::Blob : CellView::Type::Text;
         cell.bytes = TextOfCell(value);
         break;
     }
@@ -368,7 +694,8 @@ std::int64_t IntegerOfCell(const CellView& value, ColumnKind kind) noexcept
         return value.integer;
     case CellView::Type::Real:
         return TruncateToInt64(value.real);
-    case CellView::Type::Bytes:
+    case CellView::Type::Text:
+    case CellView::Type::Blob:
         return IsTextKind(kind) ? IntegerFromText(value.bytes) : 0;
     }
     return 0;
@@ -383,7 +710,8 @@ std::string TextOfCell(const CellView& value)
         return std::to_string(value.integer);
     case CellView::Type::Real:
         return TextOfReal(value.real);
-    case CellView::Type::Bytes:
+    case CellView::Type::Text:
+    case CellView::Type::Blob:
         return std::string(value.bytes);
     }
     return std::string();
@@ -495,4 +823,4 @@ int RowStore::Find(std::uint32_t rowNo) const noexcept
     return -1;
 }
 
-} // namespace pe
+}  // namespace pe

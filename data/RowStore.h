@@ -1,6 +1,9 @@
 // The in-memory form of the rows a dataset has read: every row is one
-// reference-counted block holding all its values together (null flags, value
-// bounds and bytes), shared between the row store and the record buffers.
+// reference-counted block holding all its values together (storage classes,
+// value bounds and bytes), shared between the row store, the record buffers
+// and a pending change. Each value is kept exactly as the engine gave it
+// (storage class and bytes), which is what finds the row in the file again;
+// the fields see it converted into the form of its column.
 #pragma once
 
 #include "ColumnKind.h"
@@ -14,7 +17,7 @@
 
 namespace pe {
 
-// How a column holds its values in memory, from its kind.
+// How a column shows its values to the fields, from its kind.
 enum class ValueForm : std::uint8_t { Integer, Real, Bytes };
 ValueForm FormOfKind(ColumnKind kind) noexcept;
 // Whether the bytes of the kind are raw bytes rather than text.
@@ -22,19 +25,21 @@ bool IsBinaryKind(ColumnKind kind) noexcept;
 // Whether values of the kind are text (read as a number by an integer field).
 bool IsTextKind(ColumnKind kind) noexcept;
 
-// A value as read from a row or an edit buffer. bytes points into the row
-// block (or the edit buffer) and stays valid while that is referenced.
+// A value: its storage class (the engine's NULL, INTEGER, REAL, TEXT or
+// BLOB) and its number or bytes. bytes points into a row block, a pending
+// change or an OwnedCell and stays valid while that is alive.
 struct CellView {
-    enum class Type : std::uint8_t { Null, Integer, Real, Bytes };
+    enum class Type : std::uint8_t { Null, Integer, Real, Text, Blob };
     Type type = Type::Null;
     std::int64_t integer = 0;
     double real = 0;
     std::string_view bytes;
 
     bool IsNull() const noexcept { return type == Type::Null; }
+    bool HasBytes() const noexcept { return type == Type::Text || type == Type::Blob; }
 };
 
-// A value owned by itself, for the edit buffer.
+// A value owned by itself: a value typed by the user, a default, a key.
 struct OwnedCell {
     CellView::Type type = CellView::Type::Null;
     std::int64_t integer = 0;
@@ -43,9 +48,17 @@ struct OwnedCell {
 
     CellView View() const noexcept { return CellView{type, integer, real, bytes}; }
     static OwnedCell FromView(const CellView& view);
+    static OwnedCell Integer(std::int64_t value);
+    static OwnedCell Real(double value);
+    static OwnedCell Text(std::string value);
+    static OwnedCell Blob(std::string value);
 };
 
-// The column forms of a row store, shared by all its rows.
+// Whether two values differ in what the fields show: NULL only equals NULL,
+// numbers compare by value, texts and byte strings by content.
+bool ValuesDiffer(const CellView& a, const CellView& b) noexcept;
+
+// The column kinds of a row store, shared by all its rows.
 class RowLayout {
 public:
     RowLayout() = default;
@@ -53,12 +66,10 @@ public:
     int ColumnCount() const noexcept { return static_cast<int>(forms_.size()); }
     ValueForm Form(int column) const noexcept { return forms_[static_cast<std::size_t>(column)]; }
     ColumnKind Kind(int column) const noexcept { return kinds_[static_cast<std::size_t>(column)]; }
-    int NullBytes() const noexcept { return nullBytes_; }
 
 private:
     std::vector<ColumnKind> kinds_;
     std::vector<ValueForm> forms_;
-    int nullBytes_ = 0;
 };
 
 // A reference to one row block; copying shares the block.
@@ -74,10 +85,16 @@ public:
     explicit operator bool() const noexcept { return block_ != nullptr; }
     // A number given when the row entered the store; kept by a rewritten row.
     std::uint32_t RowNo() const noexcept;
+    // The value as the fields see it, in the form of its column: a number
+    // column gives the number (REAL truncated, TEXT read as a number, BLOB
+    // 0), a text column the text up to its first zero byte, or the bytes of
+    // a BLOB, or the engine's text of a number.
     CellView Cell(const RowLayout& layout, int column) const noexcept;
+    // The value exactly as the engine gave it: storage class and bytes.
+    CellView Stored(const RowLayout& layout, int column) const noexcept;
     // How many references share the block (for tests).
     std::uint32_t UseCount() const noexcept;
-    // Bytes of the block itself.
+    // Bytes of the block itself (large values held apart not counted).
     std::size_t BlockSize(const RowLayout& layout) const noexcept;
     bool SameBlock(const RowRef& other) const noexcept { return block_ == other.block_; }
 
@@ -116,16 +133,27 @@ private:
 };
 
 // Gathers one row's values and makes its block with a single allocation.
-// Bytes handed to SetBytes are only referenced until Build copies them.
+// Bytes handed to the setters are only referenced until Build copies them.
+// A text or BLOB of kLargeValueBytes or more is held apart from the block, in
+// an allocation of its own that the blocks of later versions of the row share
+// instead of copying it.
 class RowBuilder {
 public:
+    static constexpr std::size_t kLargeValueBytes = 4096;
+
     explicit RowBuilder(const RowLayout& layout);
     void SetNull(int column) noexcept;
-    void SetInteger(int column, std::int64_t value) noexcept;
-    void SetReal(int column, double value) noexcept;
-    void SetBytes(int column, const char* data, std::size_t size) noexcept;
-    // Stores a value that is already in the column's form (ConvertToForm).
-    void SetCell(int column, const CellView& value) noexcept;
+    // A number. A column of the Bytes form also keeps its text: the
+    // engine's text of it when given, else its decimal text.
+    void SetInteger(int column, std::int64_t value, std::string_view text = {});
+    void SetReal(int column, double value, std::string_view text = {});
+    void SetText(int column, const char* data, std::size_t size) noexcept;
+    void SetBlob(int column, const char* data, std::size_t size) noexcept;
+    // Stores a value of its own storage class.
+    void SetCell(int column, const CellView& value);
+    // Takes a column's value over from another block of the same layout,
+    // sharing a large value rather than copying it.
+    void SetFromRow(int column, const RowRef& row) noexcept;
     // The block comes from the arena when one is given and has room.
     RowRef Build(std::uint32_t rowNo, RowArena* arena = nullptr) const;
 
@@ -134,20 +162,29 @@ private:
         CellView::Type type = CellView::Type::Null;
         std::int64_t integer = 0;
         double real = 0;
-        const char* data = nullptr;
+        const char* data = nullptr;  // text or BLOB bytes; the engine's text of a number
         std::size_t size = 0;
+        const unsigned char* block = nullptr;  // SetFromRow: the block the value comes from
+        std::string made;                      // the text made for a number
+        // Worked out by Build.
+        unsigned code = 0;           // storage class, and whether the value is held apart
+        std::size_t part = 0;        // bytes in the block
+        const void* from = nullptr;  // SetFromRow: the column's bytes in its block
+        void* apart = nullptr;       // a value held apart, made by Build
     };
+    void SetNumber(int column, const CellView& value, std::string_view text);
     const RowLayout& layout_;
-    std::vector<Slot> slots_;
+    mutable std::vector<Slot> slots_;
 };
 
 // Converts a value into the form of a column of the given kind: integers
 // from REAL truncated, from text read as IntegerFromText, from bytes of a
-// binary kind 0; reals likewise; bytes as their text.
+// binary kind 0; reals likewise; bytes as their text (a BLOB in a column of
+// a binary kind, else TEXT).
 OwnedCell ConvertToForm(const CellView& value, ColumnKind kind);
 // The value as a 64-bit integer as an integer field reads a column of the
-// kind: numbers truncated, text read as IntegerFromText, "Boolean" 1 or 0,
-// other kinds 0. NULL gives 0.
+// kind (the value in the column's form): numbers truncated, text read as
+// IntegerFromText, "Boolean" 1 or 0, other kinds 0. NULL gives 0.
 std::int64_t IntegerOfCell(const CellView& value, ColumnKind kind) noexcept;
 // The value as text: bytes unchanged, numbers in decimal, NULL empty.
 std::string TextOfCell(const CellView& value);
@@ -176,4 +213,4 @@ private:
     std::uint32_t lastRowNo_ = 0;
 };
 
-} // namespace pe
+}  // namespace pe

@@ -34,7 +34,9 @@ struct SqliteApi {
     decltype(&::sqlite3_column_blob) column_blob = nullptr;
     decltype(&::sqlite3_column_bytes) column_bytes = nullptr;
     decltype(&::sqlite3_bind_int64) bind_int64 = nullptr;
+    decltype(&::sqlite3_bind_double) bind_double = nullptr;
     decltype(&::sqlite3_bind_text) bind_text = nullptr;
+    decltype(&::sqlite3_bind_blob) bind_blob = nullptr;
     decltype(&::sqlite3_bind_null) bind_null = nullptr;
     decltype(&::sqlite3_changes) changes = nullptr;
     decltype(&::sqlite3_last_insert_rowid) last_insert_rowid = nullptr;
@@ -43,4 +45,4 @@ struct SqliteApi {
     decltype(&::sqlite3_trace_v2) trace_v2 = nullptr;
 };
 
-} // namespace pe
+}  // namespace pe

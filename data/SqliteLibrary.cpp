@@ -16,8 +16,7 @@ namespace {
 
 // Looks a function up and stores it in its slot; a missing one leaves the
 // slot null.
-template <typename Fn>
-void LookUp(void* library, const char* name, Fn& slot)
+template <typename Fn> void LookUp(void* library, const char* name, Fn& slot)
 {
     slot = reinterpret_cast<Fn>(dlsym(library, name));
 }
@@ -48,7 +47,9 @@ void LookUpAll(void* library, SqliteApi& api)
     LookUp(library, "sqlite3_column_blob", api.column_blob);
     LookUp(library, "sqlite3_column_bytes", api.column_bytes);
     LookUp(library, "sqlite3_bind_int64", api.bind_int64);
+    LookUp(library, "sqlite3_bind_double", api.bind_double);
     LookUp(library, "sqlite3_bind_text", api.bind_text);
+    LookUp(library, "sqlite3_bind_blob", api.bind_blob);
     LookUp(library, "sqlite3_bind_null", api.bind_null);
     LookUp(library, "sqlite3_changes", api.changes);
     LookUp(library, "sqlite3_last_insert_rowid", api.last_insert_rowid);
@@ -74,7 +75,7 @@ struct ProcessLibraryUnloader {
     ~ProcessLibraryUnloader() { SqliteLibrary::UnloadProcessLibrary(); }
 } processLibraryUnloader;
 
-} // namespace
+}  // namespace
 
 SqliteLibrary::SqliteLibrary() : api_(std::make_unique<SqliteApi>()) {}
 
@@ -199,4 +200,4 @@ std::string SqliteLibrary::SearchFailureMessage(const std::vector<std::string>& 
            " !\n\rUse TZConnection.LibraryLocation if the location is invalid.";
 }
 
-} // namespace pe
+}  // namespace pe

@@ -3,7 +3,6 @@
 #include "Exceptions.h"
 #include "TDataSource.h"
 #include "TField.h"
-#include "WriteBack.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,56 +16,12 @@ namespace {
 bool SameTextIgnoringCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-SqlValue SqlValueOfCell(const CellView& cell, ColumnKind kind)
-{
-    SqlValue value;
-    switch (cell.type) {
-    case CellView::Type::Null:
-        break;
-    case CellView::Type::Integer:
-        value.type = SqlValue::Type::Integer;
-        value.integer = cell.integer;
-        break;
-    case CellView::Type::Real:
-        value.type = SqlValue::Type::Float;
-        value.real = cell.real;
-        break;
-    case CellView::Type::Bytes:
-        value.type = IsBinaryKind(kind) ? SqlValue::Type::Blob : SqlValue::Type::Text;
-        value.bytes.assign(cell.bytes.data(), cell.bytes.size());
-        break;
-    }
-    return value;
-}
-
-CellView CellOfSqlValue(const SqlValue& value)
-{
-    CellView cell;
-    switch (value.type) {
-    case SqlValue::Type::Null:
-        break;
-    case SqlValue::Type::Integer:
-        cell.type = CellView::Type::Integer;
-        cell.integer = value.integer;
-        break;
-    case SqlValue::Type::Float:
-        cell.type = CellView::Type::Real;
-        cell.real = value.real;
-        break;
-    case SqlValue::Type::Text:
-    case SqlValue::Type::Blob:
-        cell.type = CellView::Type::Bytes;
-        cell.bytes = value.bytes;
-        break;
-    }
-    return cell;
-}
-
-} // namespace
+}  // namespace
 
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
 
@@ -201,14 +156,14 @@ bool TDataSet::FetchRow()
     return false;
 }
 
-bool TDataSet::WriteUpdate(const std::vector<SqlValue>&, const std::vector<SqlValue>&, const std::vector<bool>&)
+bool TDataSet::WriteUpdate(const PendingRow&)
 {
     return true;
 }
 
-void TDataSet::WriteInsert(std::vector<SqlValue>&) {}
+void TDataSet::WriteInsert(PendingRow&) {}
 
-void TDataSet::WriteDelete(const std::vector<SqlValue>&) {}
+void TDataSet::WriteDelete(const PendingRow&) {}
 
 TField* TDataSet::FindField(const std::string& fieldName) const
 {
@@ -483,12 +438,11 @@ bool TDataSet::CanModify() const noexcept
 
 void TDataSet::BeginEdit(TDataSetState state, int insertAt)
 {
-    edits_.assign(static_cast<std::size_t>(ColumnCount()), std::nullopt);
     modified_ = false;
     if (state == TDataSetState::dsEdit) {
-        editOriginal_ = store_.Row(current_);
+        pending_ = PendingRow::ForUpdate(store_.Layout(), store_.Row(current_));
     } else {
-        editOriginal_ = RowRef();
+        pending_ = PendingRow::ForInsert(store_.Layout());
         insertAt_ = insertAt;
         current_ = insertAt;
     }
@@ -501,8 +455,7 @@ void TDataSet::BeginEdit(TDataSetState state, int insertAt)
 
 void TDataSet::EndEdit() noexcept
 {
-    edits_.clear();
-    editOriginal_ = RowRef();
+    pending_ = PendingRow();
     insertAt_ = -1;
     modified_ = false;
 }
@@ -541,53 +494,6 @@ void TDataSet::Append()
     eof_ = true;
 }
 
-std::vector<SqlValue> TDataSet::SqlValuesOfRow(const RowRef& row) const
-{
-    const RowLayout& layout = store_.Layout();
-    std::vector<SqlValue> values;
-    values.reserve(static_cast<std::size_t>(layout.ColumnCount()));
-    for (int c = 0; c < layout.ColumnCount(); ++c)
-        values.push_back(SqlValueOfCell(row.Cell(layout, c), layout.Kind(c)));
-    return values;
-}
-
-std::vector<SqlValue> TDataSet::SqlValuesOfEdit() const
-{
-    const RowLayout& layout = store_.Layout();
-    std::vector<SqlValue> values;
-    values.reserve(static_cast<std::size_t>(layout.ColumnCount()));
-    for (int c = 0; c < layout.ColumnCount(); ++c) {
-        const auto& edited = edits_[static_cast<std::size_t>(c)];
-        const CellView cell = edited ? edited->View() : editOriginal_.Cell(layout, c);
-        values.push_back(SqlValueOfCell(cell, layout.Kind(c)));
-    }
-    return values;
-}
-
-RowRef TDataSet::RowFromSqlValues(const std::vector<SqlValue>& values, std::uint32_t rowNo) const
-{
-    const RowLayout& layout = store_.Layout();
-    std::vector<OwnedCell> cells;
-    cells.reserve(values.size());
-    for (int c = 0; c < layout.ColumnCount(); ++c)
-        cells.push_back(ConvertToForm(CellOfSqlValue(values[static_cast<std::size_t>(c)]), layout.Kind(c)));
-    RowBuilder builder(layout);
-    for (int c = 0; c < layout.ColumnCount(); ++c)
-        builder.SetCell(c, cells[static_cast<std::size_t>(c)].View());
-    return builder.Build(rowNo);
-}
-
-RowRef TDataSet::RowFromEdit(std::uint32_t rowNo) const
-{
-    const RowLayout& layout = store_.Layout();
-    RowBuilder builder(layout);
-    for (int c = 0; c < layout.ColumnCount(); ++c) {
-        const auto& edited = edits_[static_cast<std::size_t>(c)];
-        builder.SetCell(c, edited ? edited->View() : editOriginal_.Cell(layout, c));
-    }
-    return builder.Build(rowNo);
-}
-
 void TDataSet::Post()
 {
     CheckActive();
@@ -599,16 +505,11 @@ void TDataSet::Post()
     // could return a row written here a second time: read to the end first.
     FetchAll();
     if (state_ == TDataSetState::dsEdit) {
-        std::vector<bool> rewritten(edits_.size());
-        for (std::size_t c = 0; c < edits_.size(); ++c)
-            rewritten[c] = edits_[c].has_value();
-        const bool written = WriteUpdate(SqlValuesOfRow(editOriginal_), SqlValuesOfEdit(), rewritten);
-        if (written)
-            store_.Replace(current_, RowFromEdit(editOriginal_.RowNo()));
+        if (WriteUpdate(pending_))
+            store_.Replace(current_, pending_.Result(pending_.Original().RowNo()));
     } else {
-        std::vector<SqlValue> values = SqlValuesOfEdit();
-        WriteInsert(values);
-        store_.InsertAt(insertAt_, RowFromSqlValues(values, store_.NextRowNo()));
+        WriteInsert(pending_);
+        store_.InsertAt(insertAt_, pending_.Result(store_.NextRowNo()));
         current_ = insertAt_;
     }
     EndEdit();
@@ -655,7 +556,7 @@ void TDataSet::Delete()
     FetchAll();
     const int index = current_;
     // The key comes from the row as stored, never from values being edited.
-    WriteDelete(SqlValuesOfRow(store_.Row(index)));
+    WriteDelete(PendingRow::ForDelete(store_.Layout(), store_.Row(index)));
     const bool wasEditing = state_ == TDataSetState::dsEdit;
     EndEdit();
     SetState(TDataSetState::dsBrowse);
@@ -694,10 +595,8 @@ CellView TDataSet::CurrentCell(int column) const noexcept
 {
     if (!Active() || current_ < 0 || column < 0 || column >= ColumnCount())
         return CellView();
-    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
-        const auto& edited = edits_[static_cast<std::size_t>(column)];
-        return edited ? edited->View() : editOriginal_.Cell(store_.Layout(), column);
-    }
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        return pending_.Value(column);
     const int buffer = current_ - windowFirst_;
     if (buffer < 0 || buffer >= static_cast<int>(window_.size()))
         return CellView();
@@ -725,7 +624,7 @@ void TDataSet::SetFieldCell(TField* field, const OwnedCell& value)
     const int column = field->ColumnIndex();
     if (column < 0 || column >= ColumnCount())
         throw EDatabaseError::ForComponent(Name(), "Field not found : \"" + field->FieldName() + "\"");
-    edits_[static_cast<std::size_t>(column)] = ConvertToForm(value.View(), KindOfColumn(column));
+    pending_.Set(column, ConvertToForm(value.View(), KindOfColumn(column)));
     modified_ = true;
     NotifyRecordChanged(field);
 }
@@ -784,8 +683,7 @@ void TDataSet::Notification(TComponent* component) noexcept
 
 // ---- Notifications ----
 
-template <typename F>
-void TDataSet::ForEachLink(F&& f) const
+template <typename F> void TDataSet::ForEachLink(F&& f) const
 {
     std::vector<TDataLink*> links;
     for (TDataSource* source : dataSources_) {
@@ -826,4 +724,4 @@ void TDataSet::NotifyUpdateData()
     ForEachLink([](TDataLink& link) { link.UpdateData(); });
 }
 
-} // namespace pe
+}  // namespace pe

@@ -2,6 +2,7 @@
 // rows. Free of any toolkit; controls reach it through TDataSource/TDataLink.
 #pragma once
 
+#include "PendingRow.h"
 #include "RowStore.h"
 #include "TComponent.h"
 
@@ -15,7 +16,6 @@ namespace pe {
 class TField;
 class TDataSource;
 class TDataLink;
-struct SqlValue;
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -37,7 +37,7 @@ public:
 
     // Fields, in field order.
     const std::vector<TField*>& Fields() const noexcept { return fields_; }
-    TField* FindField(const std::string& fieldName) const;  // ignores case
+    TField* FindField(const std::string& fieldName) const;    // ignores case
     TField* FieldByName(const std::string& fieldName) const;  // EDatabaseError when missing
 
     // Cursor. Every move runs CheckBrowseMode first; a move that would leave
@@ -46,7 +46,7 @@ public:
     void Last();
     void Next();
     void Prior();
-    int MoveBy(int distance);  // returns the distance moved
+    int MoveBy(int distance);    // returns the distance moved
     int RecNo() const noexcept;  // 0 when there is no current row
     void SetRecNo(int recNo);
     int CurrentRow() const noexcept;  // RecNo() - 1, -1 when empty
@@ -121,11 +121,11 @@ protected:
     virtual bool InternalAllRowsRead() const noexcept { return true; }
     // Writes a posted edit; false when nothing differed. Throws on failure,
     // leaving the database unchanged.
-    virtual bool WriteUpdate(const std::vector<SqlValue>& oldRow, const std::vector<SqlValue>& newRow,
-                             const std::vector<bool>& rewritten);
-    // Writes a posted new row; on success newRow holds the row as stored.
-    virtual void WriteInsert(std::vector<SqlValue>& newRow);
-    virtual void WriteDelete(const std::vector<SqlValue>& oldRow);
+    virtual bool WriteUpdate(const PendingRow& row);
+    // Writes a posted new row; on success the row holds the values as
+    // stored (defaults, the engine's key), on failure it is unchanged.
+    virtual void WriteInsert(PendingRow& row);
+    virtual void WriteDelete(const PendingRow& row);
     // Called when a row is copied from the store into the record window for
     // the first time since opening; throws when the fields cannot show it.
     virtual void CheckRecordWindowRow() {}
@@ -159,13 +159,8 @@ private:
     void RefreshWindow();
     void BeginEdit(TDataSetState state, int insertAt);
     void EndEdit() noexcept;
-    std::vector<SqlValue> SqlValuesOfRow(const RowRef& row) const;
-    std::vector<SqlValue> SqlValuesOfEdit() const;
-    RowRef RowFromSqlValues(const std::vector<SqlValue>& values, std::uint32_t rowNo) const;
-    RowRef RowFromEdit(std::uint32_t rowNo) const;
 
-    template <typename F>
-    void ForEachLink(F&& f) const;
+    template <typename F> void ForEachLink(F&& f) const;
     void NotifyActiveChanged();
     void NotifyDataSetChanged();
     void NotifyScrolled(int distance);
@@ -175,15 +170,14 @@ private:
 
     RowStore store_;
     bool streamedActive_ = false;
-    int current_ = -1;      // visible row of the cursor, -1 when there is none
-    int windowFirst_ = 0;   // visible row in the first record buffer
+    int current_ = -1;            // visible row of the cursor, -1 when there is none
+    int windowFirst_ = 0;         // visible row in the first record buffer
     std::vector<RowRef> window_;  // the record buffers
     bool windowChecked_ = false;  // a row has passed CheckRecordWindowRow
     bool bof_ = true;
     bool eof_ = true;
-    int insertAt_ = -1;     // visible row of the pending new row in insert state
-    RowRef editOriginal_;   // the row being edited as stored; empty for a new row
-    std::vector<std::optional<OwnedCell>> edits_;  // values rewritten since the edit began
+    int insertAt_ = -1;   // visible row of the pending new row in insert state
+    PendingRow pending_;  // the row being edited or inserted
 };
 
-} // namespace pe
+}  // namespace pe

@@ -14,7 +14,7 @@ namespace {
 const char* const kMemoPlaceholder = "(MEMO)";
 const char* const kMemoNullPlaceholder = "(memo)";
 
-} // namespace
+}  // namespace
 
 TField::TField(TComponent* owner) : TComponent(owner) {}
 
@@ -167,17 +167,15 @@ void TLargeintField::SetAsString(const std::string& value)
     }
     const auto parsed = ParseInt64Strict(value);
     if (!parsed)
-        throw EDatabaseError::ForComponent(Name(), "\"" + value + "\" is not a valid 64-bit integer value for the field \"" +
-                                                       FieldName() + "\"");
+        throw EDatabaseError::ForComponent(
+            Name(),
+            "\"" + value + "\" is not a valid 64-bit integer value for the field \"" + FieldName() + "\"");
     SetAsLargeInt(*parsed);
 }
 
 void TLargeintField::SetAsLargeInt(std::int64_t value)
 {
-    OwnedCell cell;
-    cell.type = CellView::Type::Integer;
-    cell.integer = value;
-    SetCell(cell);
+    SetCell(OwnedCell::Integer(value));
 }
 
 void TLargeintField::SetText(const std::string& text)
@@ -234,10 +232,7 @@ void TMemoField::SetAsString(const std::string& value)
         Clear();
         return;
     }
-    OwnedCell cell;
-    cell.type = CellView::Type::Bytes;
-    cell.bytes = value;
-    SetCell(cell);
+    SetCell(OwnedCell::Text(value));
 }
 
 void TMemoField::SetAsLargeInt(std::int64_t value)
@@ -277,4 +272,4 @@ void TMemoField::SetProperty(const std::string& name, const PropValue& value, Lo
     }
 }
 
-} // namespace pe
+}  // namespace pe

@@ -18,7 +18,8 @@ namespace {
 bool SameTextIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -130,7 +131,7 @@ std::string TextOrEmpty(const char* text)
     return text ? std::string(text) : std::string();
 }
 
-} // namespace
+}  // namespace
 
 TZQuery::TZQuery(TComponent* owner) : TDataSet(owner) {}
 
@@ -196,8 +197,9 @@ bool TZQuery::CanModify() const noexcept
 void TZQuery::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)
 {
     if (name == "Connection") {
-        context.AddTypedReference<TZConnection>(*this, name, value, "a connection",
-                                                [this](TZConnection* connection) { SetConnection(connection); });
+        context.AddTypedReference<TZConnection>(
+            *this, name, value, "a connection",
+            [this](TZConnection* connection) { SetConnection(connection); });
     } else if (name == "SQL.Strings") {
         SetSQL(value.AsStringList(name));
     } else if (name == "Active") {
@@ -219,7 +221,8 @@ int TZQuery::UndefinedVarcharLength() const
     static const std::string_view kName = "Undefined_Varchar_AsString_Length";
     for (const std::string& entry : connection_->Properties()) {
         const std::size_t equals = entry.find('=');
-        if (equals == std::string::npos || !SameTextIgnoringCase(std::string_view(entry).substr(0, equals), kName))
+        if (equals == std::string::npos ||
+            !SameTextIgnoringCase(std::string_view(entry).substr(0, equals), kName))
             continue;
         const std::string value = entry.substr(equals + 1);
         const auto number = ParseInt64Strict(value);
@@ -287,7 +290,8 @@ void TZQuery::DescribeColumns(sqlite3_stmt* stmt, bool haveRow)
         column.label = TextOrEmpty(api.column_name ? api.column_name(stmt, i) : nullptr);
         column.originName = TextOrEmpty(api.column_origin_name ? api.column_origin_name(stmt, i) : nullptr);
         column.tableName = TextOrEmpty(api.column_table_name ? api.column_table_name(stmt, i) : nullptr);
-        column.databaseName = TextOrEmpty(api.column_database_name ? api.column_database_name(stmt, i) : nullptr);
+        column.databaseName =
+            TextOrEmpty(api.column_database_name ? api.column_database_name(stmt, i) : nullptr);
         const char* declared = api.column_decltype ? api.column_decltype(stmt, i) : nullptr;
         std::string typeName;
         if (declared) {
@@ -413,6 +417,9 @@ bool TZQuery::FetchRow()
     }
 }
 
+// Stores the engine's current row as the engine gives it: each value with
+// its storage class and all its bytes. A number in a column of the Bytes
+// form also keeps the engine's text of it, which is what the field shows.
 void TZQuery::StoreEngineRow(sqlite3_stmt* stmt)
 {
     const SqliteApi& api = *api_;
@@ -420,55 +427,43 @@ void TZQuery::StoreEngineRow(sqlite3_stmt* stmt)
     RowBuilder& builder = *builder_;
     const int count = layout.ColumnCount();
     for (int c = 0; c < count; ++c) {
-        const int storageClass = api.column_type(stmt, c);
-        if (storageClass == SQLITE_NULL) {
+        const bool bytesForm = layout.Form(c) == ValueForm::Bytes;
+        switch (api.column_type(stmt, c)) {
+        case SQLITE_INTEGER: {
+            const std::int64_t value = api.column_int64(stmt, c);
+            builder.SetInteger(c, value, bytesForm ? EngineText(stmt, c) : std::string_view());
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double value = api.column_double(stmt, c);
+            builder.SetReal(c, value, bytesForm ? EngineText(stmt, c) : std::string_view());
+            break;
+        }
+        case SQLITE_TEXT: {
+            const std::string_view text = EngineText(stmt, c);
+            builder.SetText(c, text.data(), text.size());
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* data = api.column_blob(stmt, c);
+            const int size = api.column_bytes(stmt, c);
+            builder.SetBlob(c, static_cast<const char*>(data), data ? static_cast<std::size_t>(size) : 0);
+            break;
+        }
+        default:
             builder.SetNull(c);
-            continue;
-        }
-        switch (layout.Form(c)) {
-        case ValueForm::Integer: {
-            std::int64_t value = 0;
-            if (storageClass == SQLITE_INTEGER) {
-                value = api.column_int64(stmt, c);
-            } else if (storageClass == SQLITE_FLOAT) {
-                value = TruncateToInt64(api.column_double(stmt, c));
-            } else if (storageClass == SQLITE_TEXT) {
-                const auto* text = reinterpret_cast<const char*>(api.column_text(stmt, c));
-                if (text)
-                    value = IntegerFromText(std::string_view(text, std::strlen(text)));
-            }
-            if (layout.Kind(c) == ColumnKind::Boolean)
-                value = value != 0 ? 1 : 0;
-            builder.SetInteger(c, value);
-            break;
-        }
-        case ValueForm::Real: {
-            double value = 0;
-            if (storageClass == SQLITE_INTEGER || storageClass == SQLITE_FLOAT) {
-                value = api.column_double(stmt, c);
-            } else if (storageClass == SQLITE_TEXT) {
-                const auto* text = reinterpret_cast<const char*>(api.column_text(stmt, c));
-                if (text)
-                    value = RealFromText(std::string_view(text, std::strlen(text)));
-            }
-            builder.SetReal(c, value);
-            break;
-        }
-        case ValueForm::Bytes:
-            if (storageClass == SQLITE_BLOB) {
-                const void* data = api.column_blob(stmt, c);
-                const int size = api.column_bytes(stmt, c);
-                builder.SetBytes(c, static_cast<const char*>(data), data ? static_cast<std::size_t>(size) : 0);
-            } else {
-                // The engine's text, up to its first zero byte: the engine
-                // ends every text with one, so its length is that of a C string.
-                const auto* text = reinterpret_cast<const char*>(api.column_text(stmt, c));
-                builder.SetBytes(c, text, text ? std::strlen(text) : 0);
-            }
             break;
         }
     }
     Store().Append(builder.Build(Store().NextRowNo(), &Store().Arena()));
+}
+
+std::string_view TZQuery::EngineText(sqlite3_stmt* stmt, int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(api_->column_text(stmt, column));
+    if (!text)
+        return std::string_view("", 0);
+    return std::string_view(text, static_cast<std::size_t>(api_->column_bytes(stmt, column)));
 }
 
 void TZQuery::CheckRecordWindowRow()
@@ -492,28 +487,27 @@ WriteBack& TZQuery::Writer()
     if (!connection_ || !connection_->Connected())
         throw EDatabaseError::ForComponent(Name(), "Database connection is not open");
     if (!writeBack_)
-        writeBack_ = std::make_unique<WriteBack>(*connection_, columns_);
+        writeBack_ = std::make_unique<WriteBack>(*connection_, columns_, Name());
     return *writeBack_;
 }
 
-bool TZQuery::WriteUpdate(const std::vector<SqlValue>& oldRow, const std::vector<SqlValue>& newRow,
-                          const std::vector<bool>& rewritten)
+bool TZQuery::WriteUpdate(const PendingRow& row)
 {
-    return Writer().Update(oldRow, newRow, rewritten);
+    return Writer().Update(row);
 }
 
-void TZQuery::WriteInsert(std::vector<SqlValue>& newRow)
+void TZQuery::WriteInsert(PendingRow& row)
 {
     // A new row whose text fields could not be shown (a text column of a
     // kind that is not a stream) is refused before anything is written,
     // not after.
     CheckRecordWindowRow();
-    Writer().Insert(newRow);
+    Writer().Insert(row);
 }
 
-void TZQuery::WriteDelete(const std::vector<SqlValue>& oldRow)
+void TZQuery::WriteDelete(const PendingRow& row)
 {
-    Writer().Delete(oldRow);
+    Writer().Delete(row);
 }
 
 void TZQuery::Notification(TComponent* component) noexcept
@@ -527,4 +521,4 @@ void TZQuery::Notification(TComponent* component) noexcept
     }
 }
 
-} // namespace pe
+}  // namespace pe

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -58,10 +59,9 @@ protected:
     void InternalClose() noexcept override;
     bool FetchRow() override;
     bool InternalAllRowsRead() const noexcept override { return allRead_; }
-    bool WriteUpdate(const std::vector<SqlValue>& oldRow, const std::vector<SqlValue>& newRow,
-                     const std::vector<bool>& rewritten) override;
-    void WriteInsert(std::vector<SqlValue>& newRow) override;
-    void WriteDelete(const std::vector<SqlValue>& oldRow) override;
+    bool WriteUpdate(const PendingRow& row) override;
+    void WriteInsert(PendingRow& row) override;
+    void WriteDelete(const PendingRow& row) override;
     void CheckRecordWindowRow() override;
     void Notification(TComponent* component) noexcept override;
 
@@ -70,6 +70,8 @@ private:
     void MakeFieldDefs();
     void BindFields();
     void StoreEngineRow(sqlite3_stmt* stmt);
+    // The engine's text of a value, all its bytes.
+    std::string_view EngineText(sqlite3_stmt* stmt, int column) const;
     WriteBack& Writer();
     int UndefinedVarcharLength() const;
 
@@ -83,10 +85,10 @@ private:
     std::vector<FieldDef> fieldDefs_;
     std::unique_ptr<RowBuilder> builder_;
     std::unique_ptr<WriteBack> writeBack_;
-    bool pendingRow_ = false;   // the opening step left a row at hand
+    bool pendingRow_ = false;  // the opening step left a row at hand
     bool allRead_ = false;
     long long engineRows_ = 0;  // rows the statement has handed over since the opening
     long long skipRows_ = 0;    // rows to pass over after the engine started the statement again
 };
 
-} // namespace pe
+}  // namespace pe

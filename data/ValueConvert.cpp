@@ -1,5 +1,6 @@
 #include "ValueConvert.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -26,7 +27,7 @@ int HexDigit(char c)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 std::int64_t IntegerFromText(std::string_view text) noexcept
 {
@@ -48,9 +49,9 @@ std::int64_t IntegerFromText(std::string_view text) noexcept
     }
     // The magnitude is gathered as unsigned so that the most negative value
     // can be read too.
-    const std::uint64_t limit =
-        negative ? static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
-                 : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t limit = negative
+                                    ? static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
+                                    : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     std::uint64_t magnitude = 0;
     for (; pos < text.size(); ++pos) {
         const char c = text[pos];
@@ -97,6 +98,27 @@ double RealFromText(std::string_view text) noexcept
     return value;
 }
 
+std::optional<double> RealFromWholeText(std::string_view text) noexcept
+{
+    auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    if (begin < end && text[begin] == '+') {
+        ++begin;
+        if (begin < end && (text[begin] == '+' || text[begin] == '-'))
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto result = std::from_chars(text.data() + begin, text.data() + end, value);
+    if (result.ec != std::errc() || result.ptr != text.data() + end)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<std::int64_t> ParseInt64Strict(std::string_view text) noexcept
 {
     std::size_t pos = 0;
@@ -125,4 +147,4 @@ std::string TextOfReal(double value)
     return std::string(buffer, result.ptr);
 }
 
-} // namespace pe
+}  // namespace pe

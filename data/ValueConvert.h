@@ -18,15 +18,20 @@ std::int64_t IntegerFromText(std::string_view text) noexcept;
 // A REAL truncated toward zero, clamped to the 64-bit range (NaN gives 0).
 std::int64_t TruncateToInt64(double value) noexcept;
 
-// A text read as a floating-point number (leading blanks skipped); text that
-// is not a number gives 0.
+// A text read as a floating-point number (leading blanks skipped), the same
+// under every locale; text that is not a number gives 0.
 double RealFromText(std::string_view text) noexcept;
+
+// A text that is a floating-point number as a whole (blanks around it and a
+// leading "+" allowed), read the same under every locale; nullopt otherwise.
+std::optional<double> RealFromWholeText(std::string_view text) noexcept;
 
 // A strict 64-bit integer as typed by the user: an optional sign and at
 // least one decimal digit, nothing else, within range. nullopt otherwise.
 std::optional<std::int64_t> ParseInt64Strict(std::string_view text) noexcept;
 
-// The shortest decimal text that reads back as the same double.
+// The shortest decimal text that reads back as the same double, the same
+// under every locale.
 std::string TextOfReal(double value);
 
-} // namespace pe
+}  // namespace pe

@@ -4,14 +4,13 @@
 #include "SqliteApi.h"
 #include "Statement.h"
 #include "TZConnection.h"
+#include "ValueConvert.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -79,7 +78,7 @@ std::string ToUpperTrimmed(std::string_view text)
     return upper;
 }
 
-bool OnlyBlanks(const std::string& text)
+bool OnlyBlanks(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
@@ -87,7 +86,7 @@ bool OnlyBlanks(const std::string& text)
 
 // A whole number written as the whole text (blanks around it allowed):
 // decimal, or hexadecimal after "$" or "0x", with an optional sign.
-std::optional<std::int64_t> ParseWholeNumber(const std::string& text)
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text)
 {
     std::size_t i = 0;
     std::size_t n = text.size();
@@ -138,14 +137,22 @@ std::optional<std::int64_t> ParseWholeNumber(const std::string& text)
 std::pair<std::int64_t, std::int64_t> IntegerRange(ColumnKind kind)
 {
     switch (kind) {
-    case ColumnKind::Byte: return {0, 255};
-    case ColumnKind::Short: return {-128, 127};
-    case ColumnKind::Word: return {0, 65535};
-    case ColumnKind::Small: return {-32768, 32767};
-    case ColumnKind::LongWord: return {0, 4294967295LL};
-    case ColumnKind::Integer: return {INT32_MIN, INT32_MAX};
-    case ColumnKind::ULong: return {0, INT64_MAX};
-    default: return {INT64_MIN, INT64_MAX};
+    case ColumnKind::Byte:
+        return {0, 255};
+    case ColumnKind::Short:
+        return {-128, 127};
+    case ColumnKind::Word:
+        return {0, 65535};
+    case ColumnKind::Small:
+        return {-32768, 32767};
+    case ColumnKind::LongWord:
+        return {0, 4294967295LL};
+    case ColumnKind::Integer:
+        return {INT32_MIN, INT32_MAX};
+    case ColumnKind::ULong:
+        return {0, INT64_MAX};
+    default:
+        return {INT64_MIN, INT64_MAX};
     }
 }
 
@@ -155,38 +162,40 @@ bool IsFloatKind(ColumnKind kind)
            kind == ColumnKind::BigDecimal;
 }
 
-bool IsTextKind(ColumnKind kind)
+// Whether a default of the kind is stored as text.
+bool IsTextDefaultKind(ColumnKind kind)
 {
     return kind == ColumnKind::String || kind == ColumnKind::UnicodeString ||
            kind == ColumnKind::AsciiStream || kind == ColumnKind::UnicodeStream || kind == ColumnKind::GUID ||
            kind == ColumnKind::Date || kind == ColumnKind::Time || kind == ColumnKind::Timestamp;
 }
 
+using Type = CellView::Type;
+
 // One value of the defaults query as the engine gave it: its storage class
 // and, for numbers, the engine's own text of it.
 struct EngineValue {
-    SqlValue value;
+    OwnedCell value;
     std::string text;  // INTEGER and REAL: the engine's text
 };
 
 // The value as its column holds it, or nothing when the column cannot hold
 // it (a text that is no number in an integer column, and the like).
-std::optional<SqlValue> StoreInto(ColumnKind kind, const EngineValue& engine)
+std::optional<OwnedCell> StoreInto(ColumnKind kind, const EngineValue& engine)
 {
-    const SqlValue& in = engine.value;
-    if (in.IsNull())
-        return SqlValue{};
-    SqlValue out;
+    const OwnedCell& in = engine.value;
+    if (in.View().IsNull())
+        return OwnedCell{};
     if (IsIntegerKind(kind) || kind == ColumnKind::Boolean) {
         std::int64_t number;
-        if (in.type == SqlValue::Type::Integer) {
+        if (in.type == Type::Integer) {
             number = in.integer;
-        } else if (in.type == SqlValue::Type::Float) {
+        } else if (in.type == Type::Real) {
             if (!std::isfinite(in.real) || in.real != std::trunc(in.real) ||
                 in.real < -9223372036854775808.0 || in.real >= 9223372036854775808.0)
                 return std::nullopt;
             number = static_cast<std::int64_t>(in.real);
-        } else if (in.type == SqlValue::Type::Text) {
+        } else if (in.type == Type::Text) {
             std::optional<std::int64_t> parsed = ParseWholeNumber(in.bytes);
             if (!parsed)
                 return std::nullopt;
@@ -202,67 +211,60 @@ std::optional<SqlValue> StoreInto(ColumnKind kind, const EngineValue& engine)
             if (number < low || number > high)
                 return std::nullopt;
         }
-        out.type = SqlValue::Type::Integer;
-        out.integer = number;
-        return out;
+        return OwnedCell::Integer(number);
     }
     if (IsFloatKind(kind)) {
-        out.type = SqlValue::Type::Float;
-        if (in.type == SqlValue::Type::Integer) {
-            out.real = static_cast<double>(in.integer);
-        } else if (in.type == SqlValue::Type::Float) {
-            out.real = in.real;
-        } else if (in.type == SqlValue::Type::Text) {
-            const char* begin = in.bytes.c_str();
-            char* end = nullptr;
-            out.real = std::strtod(begin, &end);
-            if (end == begin || !OnlyBlanks(std::string(end)))
+        if (in.type == Type::Integer)
+            return OwnedCell::Real(static_cast<double>(in.integer));
+        if (in.type == Type::Real)
+            return OwnedCell::Real(in.real);
+        if (in.type == Type::Text) {
+            std::optional<double> parsed = RealFromWholeText(in.bytes);
+            if (!parsed)
                 return std::nullopt;
-        } else {
-            return std::nullopt;
+            return OwnedCell::Real(*parsed);
         }
-        return out;
+        return std::nullopt;
     }
-    if (IsTextKind(kind)) {
-        if (in.type == SqlValue::Type::Blob) {
+    if (IsTextDefaultKind(kind)) {
+        if (in.type == Type::Blob) {
             // A stream column holds the bytes of a BLOB exactly; the other
             // text kinds have no room for raw bytes.
             if (!IsStreamKind(kind))
                 return std::nullopt;
             return in;
         }
-        out.type = SqlValue::Type::Text;
-        out.bytes = in.type == SqlValue::Type::Text ? in.bytes : engine.text;
+        std::string text = in.type == Type::Text ? in.bytes : engine.text;
         // Text is taken up to its first zero byte, as when rows are read.
-        std::size_t zero = out.bytes.find('\0');
+        std::size_t zero = text.find('\0');
         if (zero != std::string::npos)
-            out.bytes.resize(zero);
-        return out;
+            text.resize(zero);
+        return OwnedCell::Text(std::move(text));
     }
-    if (kind == ColumnKind::Bytes || kind == ColumnKind::BinaryStream) {
-        out.type = SqlValue::Type::Blob;
-        out.bytes =
-            in.type == SqlValue::Type::Integer || in.type == SqlValue::Type::Float ? engine.text : in.bytes;
-        return out;
-    }
+    if (kind == ColumnKind::Bytes || kind == ColumnKind::BinaryStream)
+        return OwnedCell::Blob(in.type == Type::Integer || in.type == Type::Real ? engine.text : in.bytes);
     return std::nullopt;
 }
 
-bool Differs(const SqlValue& a, const SqlValue& b)
+bool IsIdentifierStart(unsigned char c)
 {
-    if (a.type != b.type)
-        return true;
-    switch (a.type) {
-    case SqlValue::Type::Null: return false;
-    case SqlValue::Type::Integer: return a.integer != b.integer;
-    case SqlValue::Type::Float: return a.real != b.real;
-    case SqlValue::Type::Text:
-    case SqlValue::Type::Blob: return a.bytes != b.bytes;
-    }
-    return true;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
 }
 
-} // namespace
+bool IsIdentifierPart(unsigned char c)
+{
+    return IsIdentifierStart(c) || (c >= '0' && c <= '9') || c == '$';
+}
+
+bool SameWordIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
 
 std::string QuoteIdentifier(std::string_view name)
 {
@@ -289,59 +291,91 @@ std::string QuoteIdentifier(std::string_view name)
     return quoted;
 }
 
-std::optional<std::vector<SqlValue>> ReadDefaultValues(TZConnection& connection, const std::string& sql,
-                                                       const std::vector<ColumnKind>& kinds)
+std::optional<std::string> BareWordDefault(std::string_view declared)
+{
+    if (declared.empty())
+        return std::nullopt;
+    const char open = declared.front();
+    const char close = open == '[' ? ']' : open;
+    if ((open == '"' || open == '`' || open == '[') && declared.size() >= 2 && declared.back() == close) {
+        // A quoted identifier: the quotes go, a doubled closing quote
+        // stands for one (brackets double nothing).
+        std::string word;
+        for (std::size_t i = 1; i + 1 < declared.size(); ++i) {
+            if (declared[i] == close) {
+                if (close == ']' || i + 2 >= declared.size() || declared[i + 1] != close)
+                    return std::nullopt;
+                ++i;
+            }
+            word += declared[i];
+        }
+        return word;
+    }
+    if (!IsIdentifierStart(static_cast<unsigned char>(open)))
+        return std::nullopt;
+    for (char c : declared)
+        if (!IsIdentifierPart(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    for (std::string_view value :
+         {"null", "true", "false", "current_date", "current_time", "current_timestamp"})
+        if (SameWordIgnoringCase(declared, value))
+            return std::nullopt;
+    return std::string(declared);
+}
+
+std::vector<OwnedCell> ReadDefaultValues(TZConnection& connection, const std::string& sql,
+                                         const std::vector<ColumnKind>& kinds)
 {
     const SqliteApi& api = connection.Api();
-    // Without the read-only test the text cannot be judged: it is not run.
     if (!api.stmt_readonly || !api.column_count || !api.column_type || !api.column_int64 ||
         !api.column_double || !api.column_text || !api.column_blob || !api.column_bytes)
-        return std::nullopt;
-    std::optional<Statement> statement;
+        throw EZSQLException("The loaded SQLite library lacks functions needed to write rows");
     std::string tail;
-    try {
-        statement.emplace(connection, sql, &tail);
-    } catch (const EZSQLException&) {
-        return std::nullopt;  // does not compile
-    }
-    sqlite3_stmt* stmt = statement->Get();
+    Statement statement(connection, sql, &tail);  // a text that does not compile throws here
+    sqlite3_stmt* stmt = statement.Get();
+    // The default texts come from the table's definition; anything but one
+    // read-only query of one value per column is not run.
     if (!stmt || !OnlyBlanks(tail) || !api.stmt_readonly(stmt) ||
         api.column_count(stmt) != static_cast<int>(kinds.size()))
-        return std::nullopt;
+        connection.Check(SQLITE_ERROR);
 
     int rc = api.step(stmt);
-    std::vector<SqlValue> values(kinds.size());
+    std::vector<OwnedCell> values(kinds.size());
     if (rc == SQLITE_ROW) {
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             int column = static_cast<int>(i);
             EngineValue engine;
             switch (api.column_type(stmt, column)) {
             case SQLITE_INTEGER:
-                engine.value.type = SqlValue::Type::Integer;
-                engine.value.integer = api.column_int64(stmt, column);
+                engine.value = OwnedCell::Integer(api.column_int64(stmt, column));
                 break;
             case SQLITE_FLOAT:
-                engine.value.type = SqlValue::Type::Float;
-                engine.value.real = api.column_double(stmt, column);
+                engine.value = OwnedCell::Real(api.column_double(stmt, column));
                 break;
-            case SQLITE_TEXT: engine.value.type = SqlValue::Type::Text; break;
-            case SQLITE_BLOB: engine.value.type = SqlValue::Type::Blob; break;
-            default: break;
+            case SQLITE_TEXT:
+                engine.value.type = Type::Text;
+                break;
+            case SQLITE_BLOB:
+                engine.value.type = Type::Blob;
+                break;
+            default:
+                break;
             }
-            if (engine.value.type == SqlValue::Type::Blob) {
+            if (engine.value.type == Type::Blob) {
                 const void* data = api.column_blob(stmt, column);
                 engine.value.bytes.assign(static_cast<const char*>(data),
-                                          data ? api.column_bytes(stmt, column) : 0);
-            } else if (!engine.value.IsNull()) {
+                                          data ? static_cast<std::size_t>(api.column_bytes(stmt, column))
+                                               : 0);
+            } else if (!engine.value.View().IsNull()) {
                 const unsigned char* text = api.column_text(stmt, column);
                 std::string bytes(reinterpret_cast<const char*>(text),
-                                  text ? api.column_bytes(stmt, column) : 0);
-                if (engine.value.type == SqlValue::Type::Text)
+                                  text ? static_cast<std::size_t>(api.column_bytes(stmt, column)) : 0);
+                if (engine.value.type == Type::Text)
                     engine.value.bytes = std::move(bytes);
                 else
                     engine.text = std::move(bytes);
             }
-            if (std::optional<SqlValue> stored = StoreInto(kinds[i], engine))
+            if (std::optional<OwnedCell> stored = StoreInto(kinds[i], engine))
                 values[i] = std::move(*stored);
         }
     }
@@ -353,12 +387,13 @@ std::optional<std::vector<SqlValue>> ReadDefaultValues(TZConnection& connection,
 struct WriteBack::Impl {
     TZConnection& connection;
     std::vector<ResultColumn> columns;
+    std::string ownerName;
 
     // What the table definition says of a result column.
     struct ColumnInfo {
         bool writable = false;
-        bool autoIncrement = false;  // pk 1 with an integer declared type
-        bool rowidAlias = false;     // the table's INTEGER PRIMARY KEY
+        bool autoIncrement = false;   // pk 1 with an integer declared type
+        bool soleIntegerKey = false;  // the one key column, declared INTEGER
         std::optional<std::string> defaultText;
     };
 
@@ -374,24 +409,32 @@ struct WriteBack::Impl {
     bool keysFormed = false;
     std::vector<std::size_t> keyColumns;
 
+    // Read at the first INSERT that leaves the key to the engine.
+    std::optional<bool> keyIndexed;  // the table's primary key has an index of its own
+
     std::string insertSql;
     // Every statement prepared by the write-back, by its text.
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> statements;
 
-    Impl(TZConnection& c, std::vector<ResultColumn> cols) : connection(c), columns(std::move(cols)) {}
+    Impl(TZConnection& c, std::vector<ResultColumn> cols, std::string owner)
+        : connection(c), columns(std::move(cols)), ownerName(std::move(owner))
+    {
+    }
 
     const SqliteApi& Api() const { return connection.Api(); }
 
     Statement& Prepared(const std::string& sql);
     void FormTable();
     void FormKeys();
-    std::string WhereClause(const std::vector<SqlValue>& oldRow,
-                            std::vector<const SqlValue*>& parameters) const;
-    void Bind(Statement& statement, const std::vector<const SqlValue*>& parameters);
-    void Execute(Statement& statement, const std::vector<const SqlValue*>& parameters);
+    bool IsRowid(std::size_t column);
+    std::string TablePragma(const char* name) const;
+    void CheckWritable(const PendingRow& row) const;
+    std::string WhereClause(const PendingRow& row, std::vector<CellView>& parameters) const;
+    void Bind(Statement& statement, const std::vector<CellView>& parameters);
+    void Execute(Statement& statement, const std::vector<CellView>& parameters);
     int StepOnce(Statement& statement) noexcept;
     void RollBack(bool startedInAutocommit) noexcept;
-    void CheckRowSize(const std::vector<SqlValue>& row) const;
+    void CheckRowSize(const PendingRow& row) const;
 };
 
 Statement& WriteBack::Impl::Prepared(const std::string& sql)
@@ -405,11 +448,24 @@ Statement& WriteBack::Impl::Prepared(const std::string& sql)
     return result;
 }
 
-void WriteBack::Impl::CheckRowSize(const std::vector<SqlValue>& row) const
+void WriteBack::Impl::CheckRowSize(const PendingRow& row) const
 {
-    if (row.size() != columns.size())
-        throw EDatabaseError("The row has " + std::to_string(row.size()) + " values for " +
+    if (static_cast<std::size_t>(row.ColumnCount()) != columns.size())
+        throw EDatabaseError("The row has " + std::to_string(row.ColumnCount()) + " values for " +
                              std::to_string(columns.size()) + " columns");
+}
+
+// "PRAGMA main." + name + "('table')", the table name between single quotes.
+std::string WriteBack::Impl::TablePragma(const char* name) const
+{
+    std::string escapedTable;
+    for (char c : tableName) {
+        escapedTable += c;
+        if (c == '\'')
+            escapedTable += '\'';
+    }
+    return "PRAGMA " + (databaseName.empty() ? std::string() : QuoteIdentifier(databaseName) + ".") + name +
+           "('" + escapedTable + "')";
 }
 
 // The table reference from the result columns and the table's definition.
@@ -437,8 +493,8 @@ void WriteBack::Impl::FormTable()
     if (reference.empty())
         throw EZSQLException("Cannot update this query type");
     const SqliteApi& api = Api();
-    if (!api.bind_null || !api.bind_int64 || !api.bind_text || !api.changes || !api.column_count ||
-        !api.column_text || !api.column_int64 || !api.column_type)
+    if (!api.bind_null || !api.bind_int64 || !api.bind_double || !api.bind_text || !api.bind_blob ||
+        !api.changes || !api.column_count || !api.column_text || !api.column_int64 || !api.column_type)
         throw EZSQLException("The loaded SQLite library lacks functions needed to write rows");
 
     const std::vector<TableColumnInfo>& definition = connection.TableInfo(database, table);
@@ -461,7 +517,7 @@ void WriteBack::Impl::FormTable()
         info.writable = true;
         info.autoIncrement =
             row->pk == 1 && IsIntegerKind(ColumnTypeFromDeclaredType(row->declaredType).kind);
-        info.rowidAlias =
+        info.soleIntegerKey =
             row->pk == 1 && primaryKeyColumns == 1 && ToUpperTrimmed(row->declaredType) == "INTEGER";
         info.defaultText = row->defaultText;
         inserts.push_back(i);
@@ -475,6 +531,34 @@ void WriteBack::Impl::FormTable()
     tableFormed = true;
 }
 
+// Whether the column is the table's row id, by the engine's rule: the one
+// key column of a rowid table, declared INTEGER, without an index of its own
+// (INTEGER PRIMARY KEY DESC as a column constraint, and a WITHOUT ROWID
+// table, keep one). Only then does the engine's new row id become its value.
+bool WriteBack::Impl::IsRowid(std::size_t column)
+{
+    if (!info[column].soleIntegerKey)
+        return false;
+    if (!keyIndexed) {
+        const SqliteApi& api = Api();
+        Statement pragma(connection, TablePragma("index_list"));
+        bool indexed = false;
+        for (;;) {
+            int rc = api.step(pragma.Get());
+            if (rc != SQLITE_ROW) {
+                api.reset(pragma.Get());
+                connection.Check(rc);
+                break;
+            }
+            const unsigned char* origin = api.column_text(pragma.Get(), 3);
+            if (origin && std::string_view(reinterpret_cast<const char*>(origin)) == "pk")
+                indexed = true;
+        }
+        keyIndexed = indexed;
+    }
+    return !*keyIndexed;
+}
+
 // The key columns: the primary key when every one of its columns is among
 // the result columns, else the columns fit for a WHERE clause.
 void WriteBack::Impl::FormKeys()
@@ -484,15 +568,7 @@ void WriteBack::Impl::FormKeys()
         return;
     const SqliteApi& api = Api();
 
-    std::string escapedTable;
-    for (char c : tableName) {
-        escapedTable += c;
-        if (c == '\'')
-            escapedTable += '\'';
-    }
-    std::string sql = "PRAGMA " +
-                      (databaseName.empty() ? std::string() : QuoteIdentifier(databaseName) + ".") +
-                      " table_info('" + escapedTable + "')";
+    std::string sql = TablePragma(" table_info");
     std::vector<std::string> primaryKey;
     {
         Statement pragma(connection, sql);
@@ -540,8 +616,21 @@ void WriteBack::Impl::FormKeys()
     keysFormed = true;
 }
 
-std::string WriteBack::Impl::WhereClause(const std::vector<SqlValue>& oldRow,
-                                         std::vector<const SqlValue*>& parameters) const
+// A changed value of a column the table cannot store (a generated column,
+// an expression of the query) is refused, never dropped.
+void WriteBack::Impl::CheckWritable(const PendingRow& row) const
+{
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (info[i].writable || !row.Changed(static_cast<int>(i)))
+            continue;
+        const ResultColumn& column = columns[i];
+        const std::string& name = column.originName.empty() ? column.label : column.originName;
+        throw EDatabaseError::ForComponent(ownerName, "Column \"" + name + "\" cannot be changed");
+    }
+}
+
+// The row is found by its key values exactly as they were read.
+std::string WriteBack::Impl::WhereClause(const PendingRow& row, std::vector<CellView>& parameters) const
 {
     std::string where = " WHERE ";
     bool first = true;
@@ -551,47 +640,52 @@ std::string WriteBack::Impl::WhereClause(const std::vector<SqlValue>& oldRow,
         first = false;
         const ResultColumn& column = columns[key];
         where += QuoteIdentifier(column.originName.empty() ? column.label : column.originName);
-        if (oldRow[key].IsNull()) {
+        const CellView stored = row.Stored(static_cast<int>(key));
+        if (stored.IsNull()) {
             where += " IS NULL";
         } else {
             where += "=?";
-            parameters.push_back(&oldRow[key]);
+            parameters.push_back(stored);
         }
     }
     return where;
 }
 
-void WriteBack::Impl::Bind(Statement& statement, const std::vector<const SqlValue*>& parameters)
+// Binds each value by its storage class. The bytes stay alive in the
+// caller's row while the statement runs, and the bindings are cleared
+// before the next run.
+void WriteBack::Impl::Bind(Statement& statement, const std::vector<CellView>& parameters)
 {
     const SqliteApi& api = Api();
     sqlite3_stmt* stmt = statement.Get();
     if (api.clear_bindings)
         connection.Check(api.clear_bindings(stmt));
     int index = 0;
-    for (const SqlValue* value : parameters) {
+    for (const CellView& value : parameters) {
         ++index;
         int rc = SQLITE_OK;
-        switch (value->type) {
-        case SqlValue::Type::Null: rc = api.bind_null(stmt, index); break;
-        case SqlValue::Type::Integer: rc = api.bind_int64(stmt, index, value->integer); break;
-        case SqlValue::Type::Float: {
-            // The function table has no double binding: a text that reads
-            // back as the same number is bound, and a column with numeric
-            // affinity stores it as that number.
-            char text[32];
-            std::snprintf(text, sizeof text, "%.17g", value->real);
-            rc = api.bind_text(stmt, index, text, -1, SQLITE_TRANSIENT);
+        // An empty text or BLOB is a value, not NULL: never a null pointer.
+        const char* bytes = value.bytes.data() ? value.bytes.data() : "";
+        const bool tooBig = value.bytes.size() > static_cast<std::size_t>(INT_MAX);
+        switch (value.type) {
+        case Type::Null:
+            rc = api.bind_null(stmt, index);
             break;
-        }
-        case SqlValue::Type::Text:
-        case SqlValue::Type::Blob:
-            // The bytes stay alive in the caller's row while the statement
-            // runs, and the bindings are cleared before the next run.
-            if (value->bytes.size() > static_cast<std::size_t>(INT_MAX))
-                rc = SQLITE_TOOBIG;
-            else
-                rc = api.bind_text(stmt, index, value->bytes.data(), static_cast<int>(value->bytes.size()),
-                                   SQLITE_STATIC);
+        case Type::Integer:
+            rc = api.bind_int64(stmt, index, value.integer);
+            break;
+        case Type::Real:
+            rc = api.bind_double(stmt, index, value.real);
+            break;
+        case Type::Text:
+            rc = tooBig
+                     ? SQLITE_TOOBIG
+                     : api.bind_text(stmt, index, bytes, static_cast<int>(value.bytes.size()), SQLITE_STATIC);
+            break;
+        case Type::Blob:
+            rc = tooBig
+                     ? SQLITE_TOOBIG
+                     : api.bind_blob(stmt, index, bytes, static_cast<int>(value.bytes.size()), SQLITE_STATIC);
             break;
         }
         connection.Check(rc);
@@ -630,7 +724,7 @@ void WriteBack::Impl::RollBack(bool startedInAutocommit) noexcept
 // Runs a write inside the savepoint and keeps its effect only when it
 // changed exactly one row; otherwise, and on any engine error, the file is
 // left as it was and the error is thrown.
-void WriteBack::Impl::Execute(Statement& statement, const std::vector<const SqlValue*>& parameters)
+void WriteBack::Impl::Execute(Statement& statement, const std::vector<CellView>& parameters)
 {
     const SqliteApi& api = Api();
     sqlite3* handle = connection.Handle();
@@ -664,78 +758,100 @@ void WriteBack::Impl::Execute(Statement& statement, const std::vector<const SqlV
     throw EZSQLException(RowCountMessage(changes));
 }
 
-WriteBack::WriteBack(TZConnection& connection, std::vector<ResultColumn> columns)
-    : impl_(std::make_unique<Impl>(connection, std::move(columns)))
+WriteBack::WriteBack(TZConnection& connection, std::vector<ResultColumn> columns, std::string ownerName)
+    : impl_(std::make_unique<Impl>(connection, std::move(columns), std::move(ownerName)))
 {
 }
 
 WriteBack::~WriteBack() = default;
 
-bool WriteBack::Update(const std::vector<SqlValue>& oldRow, const std::vector<SqlValue>& newRow,
-                       const std::vector<bool>& rewritten)
+bool WriteBack::Update(const PendingRow& row)
 {
     Impl& d = *impl_;
-    d.CheckRowSize(oldRow);
-    d.CheckRowSize(newRow);
-    std::vector<std::size_t> changed;
-    for (std::size_t i = 0; i < d.columns.size(); ++i)
-        if (i < rewritten.size() && rewritten[i] && Differs(oldRow[i], newRow[i]))
-            changed.push_back(i);
-    if (changed.empty())
-        return false;
-
-    d.FormTable();
+    d.CheckRowSize(row);
     std::vector<std::size_t> set;
-    for (std::size_t i : changed)
-        if (d.info[i].writable)
+    for (std::size_t i = 0; i < d.columns.size(); ++i)
+        if (row.Changed(static_cast<int>(i)))
             set.push_back(i);
     if (set.empty())
         return false;
+
+    d.FormTable();
+    d.CheckWritable(row);
     d.FormKeys();
 
-    std::vector<const SqlValue*> parameters;
-    std::string sql = "UPDATE " + d.tableReference + " SET ";
+    // OR ABORT: a conflict clause of the table (ON CONFLICT REPLACE) must not
+    // delete another row behind the one-row check.
+    std::vector<CellView> parameters;
+    std::string sql = "UPDATE OR ABORT " + d.tableReference + " SET ";
     for (std::size_t n = 0; n < set.size(); ++n) {
         if (n > 0)
             sql += ',';
         sql += QuoteIdentifier(d.columns[set[n]].originName);
         sql += "=?";
-        parameters.push_back(&newRow[set[n]]);
+        parameters.push_back(row.Value(static_cast<int>(set[n])));
     }
-    sql += d.WhereClause(oldRow, parameters);
+    sql += d.WhereClause(row, parameters);
     d.Execute(d.Prepared(sql), parameters);
     return true;
 }
 
-void WriteBack::Insert(std::vector<SqlValue>& newRow)
+void WriteBack::Insert(PendingRow& row)
 {
     Impl& d = *impl_;
-    d.CheckRowSize(newRow);
+    d.CheckRowSize(row);
     d.FormTable();
-    std::vector<SqlValue> row = newRow;
+    d.CheckWritable(row);
+    const std::size_t count = d.columns.size();
+    // Values found here (defaults, the engine's key) go into the row only
+    // once the row is written.
+    std::vector<std::optional<OwnedCell>> found(count);
 
-    // Declared defaults of the columns left NULL.
-    std::vector<std::size_t> defaulted;
+    // Declared defaults of the columns left NULL: a bare word is its own
+    // text; the others are computed by one query.
+    std::vector<std::size_t> computed;
     std::string defaultsSql = "SELECT ";
-    for (std::size_t i = 0; i < d.columns.size(); ++i) {
-        if (!row[i].IsNull() || d.columns[i].tableName.empty() || !d.info[i].defaultText)
+    for (std::size_t i = 0; i < count; ++i) {
+        const int c = static_cast<int>(i);
+        if (!row.Value(c).IsNull() || d.columns[i].tableName.empty() || !d.info[i].defaultText)
             continue;
-        if (!defaulted.empty())
+        const std::string& text = *d.info[i].defaultText;
+        if (std::optional<std::string> word = BareWordDefault(text)) {
+            EngineValue engine;
+            engine.value = OwnedCell::Text(std::move(*word));
+            if (std::optional<OwnedCell> stored = StoreInto(d.columns[i].type.kind, engine))
+                found[i] = std::move(*stored);
+            continue;
+        }
+        if (!computed.empty())
             defaultsSql += ',';
-        defaultsSql += *d.info[i].defaultText;
+        defaultsSql += text;
         // A default may end in a line comment ("1 -- note"): the line ends
         // there, so that the comment cannot swallow the defaults after it.
-        if (d.info[i].defaultText->find("--") != std::string::npos)
+        if (text.find("--") != std::string::npos)
             defaultsSql += '\n';
-        defaulted.push_back(i);
+        computed.push_back(i);
     }
-    if (!defaulted.empty()) {
+    if (!computed.empty()) {
         std::vector<ColumnKind> kinds;
-        for (std::size_t i : defaulted)
+        for (std::size_t i : computed)
             kinds.push_back(d.columns[i].type.kind);
-        if (std::optional<std::vector<SqlValue>> values = ReadDefaultValues(d.connection, defaultsSql, kinds))
-            for (std::size_t n = 0; n < defaulted.size(); ++n)
-                row[defaulted[n]] = std::move((*values)[n]);
+        std::vector<OwnedCell> values = ReadDefaultValues(d.connection, defaultsSql, kinds);
+        for (std::size_t n = 0; n < computed.size(); ++n)
+            found[computed[n]] = std::move(values[n]);
+    }
+
+    // The column whose NULL or 0 asks the engine for the key.
+    std::optional<std::size_t> keyColumn;
+    for (std::size_t i = 0; i < count; ++i) {
+        ColumnKind kind = d.columns[i].type.kind;
+        if (!d.info[i].autoIncrement || !IsIntegerKind(kind) || kind == ColumnKind::Word)
+            continue;
+        const CellView value = found[i] ? found[i]->View() : row.Value(static_cast<int>(i));
+        const bool unset = value.IsNull() || (value.type == Type::Integer && value.integer == 0);
+        if (unset && d.IsRowid(i) && d.Api().last_insert_rowid)
+            keyColumn = i;
+        break;
     }
 
     if (d.insertSql.empty()) {
@@ -749,37 +865,28 @@ void WriteBack::Insert(std::vector<SqlValue>& newRow)
             names += QuoteIdentifier(d.columns[i].originName);
             marks += '?';
         }
-        d.insertSql = "INSERT INTO " + d.tableReference + " (" + names + ") VALUES (" + marks + ")";
+        d.insertSql = "INSERT OR ABORT INTO " + d.tableReference + " (" + names + ") VALUES (" + marks + ")";
     }
-    std::vector<const SqlValue*> parameters;
+    std::vector<CellView> parameters;
     for (std::size_t i : d.insertColumns)
-        parameters.push_back(&row[i]);
+        parameters.push_back(found[i] ? found[i]->View() : row.Value(static_cast<int>(i)));
     d.Execute(d.Prepared(d.insertSql), parameters);
 
-    // The key the engine gave a new row of the table's integer primary key.
-    for (std::size_t i = 0; i < d.columns.size(); ++i) {
-        ColumnKind kind = d.columns[i].type.kind;
-        if (!d.info[i].autoIncrement || !IsIntegerKind(kind) || kind == ColumnKind::Word)
-            continue;
-        bool unset = row[i].IsNull() || (row[i].type == SqlValue::Type::Integer && row[i].integer == 0);
-        if (unset && d.info[i].rowidAlias && d.Api().last_insert_rowid) {
-            row[i].type = SqlValue::Type::Integer;
-            row[i].integer = d.Api().last_insert_rowid(d.connection.Handle());
-            row[i].bytes.clear();
-        }
-        break;
-    }
-    newRow = std::move(row);
+    if (keyColumn)
+        found[*keyColumn] = OwnedCell::Integer(d.Api().last_insert_rowid(d.connection.Handle()));
+    for (std::size_t i = 0; i < count; ++i)
+        if (found[i])
+            row.Set(static_cast<int>(i), std::move(*found[i]));
 }
 
-void WriteBack::Delete(const std::vector<SqlValue>& oldRow)
+void WriteBack::Delete(const PendingRow& row)
 {
     Impl& d = *impl_;
-    d.CheckRowSize(oldRow);
+    d.CheckRowSize(row);
     d.FormKeys();
-    std::vector<const SqlValue*> parameters;
-    std::string sql = "DELETE FROM " + d.tableReference + d.WhereClause(oldRow, parameters);
+    std::vector<CellView> parameters;
+    std::string sql = "DELETE FROM " + d.tableReference + d.WhereClause(row, parameters);
     d.Execute(d.Prepared(sql), parameters);
 }
 
-} // namespace pe
+}  // namespace pe

@@ -2,7 +2,10 @@
 // connection, "SELECT * FROM PLIst" with the eleven field objects, every row
 // read, then an edit, a new row and a delete posted. Whatever the file
 // holds, nothing may crash or trip a sanitizer, and every failure must be
-// one of the program's errors with a message.
+// one of the program's errors with a message. Each write is checked with a
+// second connection: PLIst, as a multiset of rows compared by storage class
+// and bytes, differs only in the row acted on (files with triggers, which
+// may write anything, and PLIst as a view are left out of this check).
 #include "FuzzCheck.h"
 #include "data/DriverManager.h"
 #include "data/Exceptions.h"
@@ -11,18 +14,27 @@
 #include "data/TZConnection.h"
 #include "data/TZQuery.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
-namespace
-{
+namespace {
 
 using pe::fuzz::Broken;
 
@@ -104,7 +116,161 @@ void ReadCurrentRow(pe::TZQuery* query)
     }
 }
 
-} // namespace
+// ---- The file as a second connection reads it ----
+
+// One value: its storage class as a letter, then its bytes.
+std::string Encoded(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 value = sqlite3_column_int64(stmt, column);
+        return "i" + std::string(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(stmt, column);
+        return "r" + std::string(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return "t" +
+               std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return "b" +
+               std::string(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+    }
+    default:
+        return "n";
+    }
+}
+
+using FileRow = std::vector<std::string>;
+
+// PLIst in the engine's order, with its column names and which of them are
+// generated; nothing when the file cannot be read whole or the check does
+// not apply (a damaged file, triggers, a view, a virtual table).
+struct FileTable {
+    std::vector<std::string> names;
+    std::vector<bool> generated;
+    std::vector<FileRow> rows;
+};
+
+bool SameName(const std::string& a, const char* b)
+{
+    return a.size() == std::strlen(b) && std::equal(a.begin(), a.end(), b, [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<FileTable> ReadFileTable(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    std::optional<FileTable> table;
+    auto run = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            row(stmt);
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE;
+    };
+    // A damaged file (an index that disagrees with its table, say) lets the
+    // engine change anything; the check holds for sound files only.
+    bool sound = false;
+    bool applies = false;
+    bool triggers = false;
+    FileTable read;
+    std::map<std::string, bool> generatedByName;
+    const bool ok = run("PRAGMA integrity_check",
+                        [&](sqlite3_stmt* stmt) {
+                            const auto* result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                            sound = result && std::strcmp(result, "ok") == 0;
+                        }) &&
+                    run("SELECT type, name, sql FROM sqlite_master",
+                        [&](sqlite3_stmt* stmt) {
+                            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+                            const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+                            if (type && std::strcmp(type, "trigger") == 0)
+                                triggers = true;
+                            if (type && name && std::strcmp(type, "table") == 0 && SameName(name, "PLIst"))
+                                applies = !(sql && std::strncmp(sql, "CREATE VIRTUAL", 14) == 0);
+                        }) &&
+                    run("SELECT name, hidden FROM pragma_table_xinfo('PLIst')",
+                        [&](sqlite3_stmt* stmt) {
+                            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                            const int hidden = sqlite3_column_int(stmt, 1);
+                            if (name)
+                                generatedByName[name] = hidden == 2 || hidden == 3;
+                        }) &&
+                    run("SELECT * FROM PLIst", [&](sqlite3_stmt* stmt) {
+                        if (read.names.empty()) {
+                            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                                const char* name = sqlite3_column_name(stmt, c);
+                                read.names.emplace_back(name ? name : "");
+                                const auto it = generatedByName.find(read.names.back());
+                                read.generated.push_back(it != generatedByName.end() && it->second);
+                            }
+                        }
+                        FileRow row;
+                        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                            row.push_back(Encoded(stmt, c));
+                        read.rows.push_back(std::move(row));
+                    });
+    if (ok && sound && applies && !triggers)
+        table = std::move(read);
+    sqlite3_close(db);
+    return table;
+}
+
+// The rows only before and only after, as multisets.
+struct Delta {
+    std::vector<FileRow> removed;
+    std::vector<FileRow> added;
+};
+
+Delta DeltaOf(const FileTable& before, const FileTable& after)
+{
+    std::multiset<FileRow> old(before.rows.begin(), before.rows.end());
+    std::multiset<FileRow> now(after.rows.begin(), after.rows.end());
+    Delta delta;
+    std::set_difference(old.begin(), old.end(), now.begin(), now.end(), std::back_inserter(delta.removed));
+    std::set_difference(now.begin(), now.end(), old.begin(), old.end(), std::back_inserter(delta.added));
+    return delta;
+}
+
+// Runs a write step and checks that the file changed in at most the rows it
+// may: at most maxRemoved rows gone and maxAdded rows new.
+template <typename Check>
+void CheckedWrite(pe::TZQuery* query, const std::string& path, const char* what,
+                  const std::function<void()>& step, std::size_t maxRemoved, std::size_t maxAdded,
+                  Check&& check)
+{
+    const std::optional<FileTable> before = ReadFileTable(path);
+    Step(query, what, step);
+    if (!before)
+        return;
+    const std::optional<FileTable> after = ReadFileTable(path);
+    if (!after || after->names != before->names)
+        return;
+    const Delta delta = DeltaOf(*before, *after);
+    if (delta.removed.size() > maxRemoved || delta.added.size() > maxAdded)
+        Broken(std::string(what) + ": " + std::to_string(delta.removed.size()) + " rows gone and " +
+               std::to_string(delta.added.size()) + " rows new");
+    check(*before, delta);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -155,28 +321,67 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 query->Next();
             }
         });
-        Step(query, "edit", [&] {
-            query->First();
-            query->Edit();
-            query->FieldByName("ATitel")->SetAsString("Fuzzed 'title' \"quoted\"");
-            query->FieldByName("Af6")->Clear();
-            query->Post();
-        });
-        Step(query, "insert", [&] {
-            query->Insert();
-            query->FieldByName("ATitel")->SetAsString("New row");
-            query->Post();
-        });
-        Step(query, "append with a key", [&] {
-            query->Append();
-            query->FieldByName("PLID")->SetAsString("77");
-            query->Post();
-        });
-        Step(query, "delete", [&] {
-            query->First();
-            if (!query->IsEmpty())
-                query->Delete();
-        });
+        // The title typed on the first row, which is the engine's first row.
+        const std::string typed = "Fuzzed 'title' \"quoted\"";
+        CheckedWrite(
+            query, path, "edit",
+            [&] {
+                query->First();
+                query->Edit();
+                query->FieldByName("ATitel")->SetAsString(typed);
+                query->FieldByName("Af6")->Clear();
+                query->Post();
+            },
+            1, 1,
+            [&](const FileTable& before, const Delta& delta) {
+                if (delta.removed.empty() && delta.added.empty())
+                    return;
+                if (delta.removed.size() != 1 || delta.added.size() != 1 || before.rows.empty() ||
+                    delta.removed[0] != before.rows[0])
+                    Broken("edit: a row other than the first one changed");
+                const FileRow& old = delta.removed[0];
+                const FileRow& now = delta.added[0];
+                for (std::size_t c = 0; c < before.names.size(); ++c) {
+                    const std::string& name = before.names[c];
+                    if (before.generated[c])
+                        continue;
+                    if (SameName(name, "ATitel")) {
+                        if (now[c] != "t" + typed && now[c] != "b" + typed && now[c] != old[c])
+                            Broken("edit: the title written is " + pe::fuzz::Escaped(now[c]));
+                    } else if (SameName(name, "Af6")) {
+                        if (now[c] != "n" && now[c] != old[c])
+                            Broken("edit: Af6 written as " + pe::fuzz::Escaped(now[c]));
+                    } else if (now[c] != old[c]) {
+                        Broken("edit: column " + name + " changed from " + pe::fuzz::Escaped(old[c]) +
+                               " to " + pe::fuzz::Escaped(now[c]));
+                    }
+                }
+            });
+        auto noneGone = [](const FileTable&, const Delta&) {};
+        CheckedWrite(
+            query, path, "insert",
+            [&] {
+                query->Insert();
+                query->FieldByName("ATitel")->SetAsString("New row");
+                query->Post();
+            },
+            0, 1, noneGone);
+        CheckedWrite(
+            query, path, "append with a key",
+            [&] {
+                query->Append();
+                query->FieldByName("PLID")->SetAsString("77");
+                query->Post();
+            },
+            0, 1, noneGone);
+        CheckedWrite(
+            query, path, "delete",
+            [&] {
+                query->First();
+                if (!query->IsEmpty())
+                    query->Delete();
+            },
+            1, 0, noneGone);
         Step(query, "last", [&] {
             query->Last();
             ReadCurrentRow(query);

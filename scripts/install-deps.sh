@@ -57,6 +57,9 @@ test_packages=(
   python3-pyatspi
   dbus
   libatk1.0-dev
+  # A locale whose decimal mark is a comma (de_DE.UTF-8), for the tests that
+  # numbers in text never follow the user's locale.
+  locales-all
 )
 
 packages=("${build_packages[@]}")

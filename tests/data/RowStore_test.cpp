@@ -23,20 +23,21 @@ TEST(RowStoreTest, ValuesReadBackForEverySizeOfRow)
         const std::string blob("a\0b", 3);
         RowBuilder builder(layout);
         builder.SetInteger(0, -7);
-        builder.SetBytes(1, title.data(), title.size());
+        builder.SetText(1, title.data(), title.size());
         builder.SetNull(2);
         builder.SetReal(3, 2.5);
-        builder.SetBytes(4, blob.data(), blob.size());
+        builder.SetBlob(4, blob.data(), blob.size());
         const RowRef row = builder.Build(42);
 
         EXPECT_EQ(row.RowNo(), 42u);
         EXPECT_EQ(row.Cell(layout, 0).type, CellView::Type::Integer);
         EXPECT_EQ(row.Cell(layout, 0).integer, -7);
-        EXPECT_EQ(row.Cell(layout, 1).type, CellView::Type::Bytes);  // the empty text is not NULL
+        EXPECT_EQ(row.Cell(layout, 1).type, CellView::Type::Text);  // the empty text is not NULL
         EXPECT_EQ(row.Cell(layout, 1).bytes, title);
         EXPECT_TRUE(row.Cell(layout, 2).IsNull());
         EXPECT_DOUBLE_EQ(row.Cell(layout, 3).real, 2.5);
         EXPECT_EQ(row.Cell(layout, 4).bytes, blob);
+        EXPECT_EQ(row.Cell(layout, 4).type, CellView::Type::Blob);
     }
 }
 
@@ -46,13 +47,14 @@ TEST(RowStoreTest, OneRowIsOneCompactBlock)
     const std::string title(55, 't');
     RowBuilder builder(layout);
     builder.SetInteger(0, 1);
-    builder.SetBytes(1, title.data(), title.size());
+    builder.SetText(1, title.data(), title.size());
     builder.SetNull(2);
     builder.SetNull(3);
     builder.SetNull(4);
     const RowRef row = builder.Build(1);
-    // Header (count, number, width), one null byte, one bound byte per column.
-    EXPECT_EQ(row.BlockSize(layout), 9u + 1u + 5u + 8u + title.size());
+    // Header (count, number, flags, columns), a half byte of storage class
+    // per column, one bound byte per column.
+    EXPECT_EQ(row.BlockSize(layout), 11u + 3u + 5u + 8u + title.size());
 }
 
 TEST(RowStoreTest, CopiesShareTheBlockAndItsBytes)
@@ -62,7 +64,7 @@ TEST(RowStoreTest, CopiesShareTheBlockAndItsBytes)
     RowBuilder builder(layout);
     for (int c = 0; c < layout.ColumnCount(); ++c)
         builder.SetNull(c);
-    builder.SetBytes(1, title.data(), title.size());
+    builder.SetText(1, title.data(), title.size());
     RowRef first = builder.Build(1);
     {
         RowRef second = first;
@@ -87,7 +89,7 @@ TEST(RowStoreTest, RowsInTheArenaReadBackAndLargeRowsGoToTheHeap)
     builder.SetNull(4);
     for (int i = 0; i < 20000; ++i) {
         const std::string title = "Title " + std::to_string(i);
-        builder.SetBytes(1, title.data(), title.size());
+        builder.SetText(1, title.data(), title.size());
         store.Append(builder.Build(store.NextRowNo(), &store.Arena()));
     }
     const std::size_t chunks = store.Arena().ChunkBytes();
@@ -95,7 +97,7 @@ TEST(RowStoreTest, RowsInTheArenaReadBackAndLargeRowsGoToTheHeap)
     EXPECT_LT(chunks, 20000u * 64);  // no allocation per row, little waste
 
     const std::string large(3 * 1024 * 1024, 'x');  // more than a chunk should carry
-    builder.SetBytes(1, large.data(), large.size());
+    builder.SetText(1, large.data(), large.size());
     store.Append(builder.Build(store.NextRowNo(), &store.Arena()));
     EXPECT_EQ(store.Arena().ChunkBytes(), chunks);
 
@@ -114,7 +116,7 @@ TEST(RowStoreTest, RowsInTheArenaReadBackAndLargeRowsGoToTheHeap)
 TEST(RowStoreTest, ValuesAreConvertedIntoTheFormOfTheColumn)
 {
     CellView text;
-    text.type = CellView::Type::Bytes;
+    text.type = CellView::Type::Text;
     text.bytes = "0x1F";
     EXPECT_EQ(ConvertToForm(text, ColumnKind::Long).integer, 31);
     EXPECT_EQ(ConvertToForm(text, ColumnKind::AsciiStream).bytes, "0x1F");
@@ -140,6 +142,126 @@ TEST(RowStoreTest, ValuesAreConvertedIntoTheFormOfTheColumn)
     EXPECT_EQ(IntegerOfCell(CellView(), ColumnKind::Long), 0);
 }
 
+// Each value keeps its storage class and all its bytes (what finds the row
+// in the file again), while the fields see it in the form of its column.
+TEST(RowStoreTest, ValuesKeepTheirStorageClassAndShowInTheFormOfTheColumn)
+{
+    using T = CellView::Type;
+    struct Case {
+        const char* what;
+        ColumnKind kind;
+        CellView stored;
+        std::string_view engineText;  // for a number in a text column
+        CellView shown;
+    };
+    const std::string withZero("ab\0cd", 5);
+    const std::string bigWithZero = std::string(5000, 'a') + '\0' + "tail";
+    const Case cases[] = {
+        {"REAL in an integer column", ColumnKind::Long, {T::Real, 0, 2.9, {}}, {}, {T::Integer, 2, 0, {}}},
+        {"REAL -2.9", ColumnKind::Integer, {T::Real, 0, -2.9, {}}, {}, {T::Integer, -2, 0, {}}},
+        {"text key", ColumnKind::Long, {T::Text, 0, 0, "abc"}, {}, {T::Integer, 0, 0, {}}},
+        {"text with a number", ColumnKind::Long, {T::Text, 0, 0, " 12 apples"}, {}, {T::Integer, 12, 0, {}}},
+        {"BLOB in an integer column", ColumnKind::Long, {T::Blob, 0, 0, "A"}, {}, {T::Integer, 0, 0, {}}},
+        {"Boolean", ColumnKind::Boolean, {T::Integer, 7, 0, {}}, {}, {T::Integer, 1, 0, {}}},
+        {"INTEGER in a real column", ColumnKind::Double, {T::Integer, 3, 0, {}}, {}, {T::Real, 0, 3.0, {}}},
+        {"text in a real column", ColumnKind::Double, {T::Text, 0, 0, "1.5"}, {}, {T::Real, 0, 1.5, {}}},
+        {"text with a zero byte",
+         ColumnKind::AsciiStream,
+         {T::Text, 0, 0, withZero},
+         {},
+         {T::Text, 0, 0, "ab"}},
+        {"large text with a zero byte",
+         ColumnKind::AsciiStream,
+         {T::Text, 0, 0, bigWithZero},
+         {},
+         {T::Text, 0, 0, std::string_view(bigWithZero).substr(0, 5000)}},
+        {"BLOB with a zero byte",
+         ColumnKind::AsciiStream,
+         {T::Blob, 0, 0, withZero},
+         {},
+         {T::Blob, 0, 0, withZero}},
+        {"INTEGER in a text column",
+         ColumnKind::AsciiStream,
+         {T::Integer, 5, 0, {}},
+         "5",
+         {T::Text, 0, 0, "5"}},
+        {"REAL in a text column",
+         ColumnKind::AsciiStream,
+         {T::Real, 0, 0.1, {}},
+         "0.1",
+         {T::Text, 0, 0, "0.1"}},
+        {"empty text", ColumnKind::AsciiStream, {T::Text, 0, 0, ""}, {}, {T::Text, 0, 0, ""}},
+        {"NULL", ColumnKind::Long, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RowLayout layout({ColumnKind::Long, c.kind});
+        RowBuilder builder(layout);
+        builder.SetInteger(0, 1);
+        switch (c.stored.type) {
+        case T::Integer:
+            builder.SetInteger(1, c.stored.integer, c.engineText);
+            break;
+        case T::Real:
+            builder.SetReal(1, c.stored.real, c.engineText);
+            break;
+        default:
+            builder.SetCell(1, c.stored);
+            break;
+        }
+        const RowRef row = builder.Build(1);
+        const CellView stored = row.Stored(layout, 1);
+        EXPECT_EQ(stored.type, c.stored.type);
+        EXPECT_EQ(stored.integer, c.stored.integer);
+        EXPECT_EQ(stored.real, c.stored.real);
+        EXPECT_EQ(stored.bytes, c.stored.bytes);
+        const CellView shown = row.Cell(layout, 1);
+        EXPECT_EQ(shown.type, c.shown.type);
+        EXPECT_EQ(shown.integer, c.shown.integer);
+        EXPECT_EQ(shown.real, c.shown.real);
+        EXPECT_EQ(shown.bytes, c.shown.bytes);
+        // A later version of the row takes the value over unchanged.
+        RowBuilder next(layout);
+        next.SetInteger(0, 2);
+        next.SetFromRow(1, row);
+        const RowRef copy = next.Build(1);
+        EXPECT_EQ(copy.Stored(layout, 1).type, stored.type);
+        EXPECT_EQ(copy.Stored(layout, 1).bytes, stored.bytes);
+        EXPECT_EQ(copy.Cell(layout, 1).bytes, shown.bytes);
+        EXPECT_EQ(copy.Cell(layout, 0).integer, 2);
+    }
+}
+
+// A later version of a row shares a large value with the earlier one instead
+// of copying it, and the value lives as long as either version.
+TEST(RowStoreTest, LaterVersionsShareLargeValues)
+{
+    const RowLayout layout({ColumnKind::Long, ColumnKind::AsciiStream, ColumnKind::AsciiStream});
+    const std::string title(RowBuilder::kLargeValueBytes * 4, 't');
+    RowRef next;
+    const char* shared = nullptr;
+    {
+        RowBuilder builder(layout);
+        builder.SetInteger(0, 1);
+        builder.SetText(1, title.data(), title.size());
+        builder.SetText(2, "old", 3);
+        const RowRef first = builder.Build(1);
+        shared = first.Stored(layout, 1).bytes.data();
+        EXPECT_NE(shared, title.data());
+        EXPECT_LT(first.BlockSize(layout), 64u);  // the title is held apart
+
+        RowBuilder update(layout);
+        update.SetFromRow(0, first);
+        update.SetFromRow(1, first);
+        update.SetText(2, "new", 3);
+        next = update.Build(1);
+        EXPECT_EQ(next.Stored(layout, 1).bytes.data(), shared);
+    }
+    // The first version is gone; the title lives on in the second.
+    EXPECT_EQ(next.Cell(layout, 1).bytes, title);
+    EXPECT_EQ(next.Cell(layout, 2).bytes, "new");
+}
+
 TEST(RowStoreTest, StoreKeepsOrderAndFindsRowsByNumber)
 {
     RowStore store;
@@ -160,5 +282,5 @@ TEST(RowStoreTest, StoreKeepsOrderAndFindsRowsByNumber)
     EXPECT_EQ(store.Find(2), -1);
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

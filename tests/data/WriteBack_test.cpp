@@ -35,33 +35,35 @@ using test::QuerySql;
 using test::Rows;
 using test::TempDir;
 
-SqlValue Null()
+using Value = OwnedCell;
+using Values = std::vector<OwnedCell>;
+
+Value Null()
 {
-    return SqlValue{};
+    return Value{};
 }
 
-SqlValue Int(std::int64_t value)
+Value Int(std::int64_t value)
 {
-    SqlValue v;
-    v.type = SqlValue::Type::Integer;
-    v.integer = value;
-    return v;
+    return OwnedCell::Integer(value);
 }
 
-SqlValue Text(std::string value)
+Value Text(std::string value)
 {
-    SqlValue v;
-    v.type = SqlValue::Type::Text;
-    v.bytes = std::move(value);
-    return v;
+    return OwnedCell::Text(std::move(value));
 }
 
-bool SameValue(const SqlValue& a, const SqlValue& b)
+Value Blob(std::string value)
+{
+    return OwnedCell::Blob(std::move(value));
+}
+
+bool SameValue(const Value& a, const Value& b)
 {
     return a.type == b.type && a.integer == b.integer && a.real == b.real && a.bytes == b.bytes;
 }
 
-bool SameRow(const std::vector<SqlValue>& a, const std::vector<SqlValue>& b)
+bool SameRow(const Values& a, const Values& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameValue);
 }
@@ -104,25 +106,36 @@ std::vector<ResultColumn> ColumnsOf(const std::string& path, const std::string& 
 }
 
 // Every row of a query with its values' storage classes.
-std::vector<std::vector<SqlValue>> ReadRows(const std::string& path, const std::string& sql)
+std::vector<Values> ReadRows(const std::string& path, const std::string& sql)
 {
     Db db(path);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db.db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db.db));
-    std::vector<std::vector<SqlValue>> rows;
+    std::vector<Values> rows;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::vector<SqlValue> row;
+        Values row;
         for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
             switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_NULL: row.push_back(Null()); break;
-            case SQLITE_INTEGER: row.push_back(Int(sqlite3_column_int64(stmt, i))); break;
+            case SQLITE_NULL:
+                row.push_back(Null());
+                break;
+            case SQLITE_INTEGER:
+                row.push_back(Int(sqlite3_column_int64(stmt, i)));
+                break;
+            case SQLITE_FLOAT:
+                row.push_back(OwnedCell::Real(sqlite3_column_double(stmt, i)));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                row.push_back(
+                    Text(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))));
+                break;
+            }
             default: {
                 const void* data = sqlite3_column_blob(stmt, i);
-                SqlValue v = Text(std::string(static_cast<const char*>(data), sqlite3_column_bytes(stmt, i)));
-                if (sqlite3_column_type(stmt, i) == SQLITE_BLOB)
-                    v.type = SqlValue::Type::Blob;
-                row.push_back(std::move(v));
+                row.push_back(Blob(std::string(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))));
             }
             }
         }
@@ -132,7 +145,7 @@ std::vector<std::vector<SqlValue>> ReadRows(const std::string& path, const std::
     return rows;
 }
 
-std::vector<SqlValue> RowWithId(const std::string& path, int id)
+Values RowWithId(const std::string& path, int id)
 {
     auto rows = ReadRows(path, "SELECT * FROM PLIst WHERE PLID=" + std::to_string(id));
     if (rows.size() != 1)
@@ -166,6 +179,72 @@ std::vector<std::string> Without(const std::vector<std::string>& texts, std::str
     return kept;
 }
 
+// Hands rows to a write-back the way the dataset does: as the record of a
+// pending change over the row as read.
+class Writer {
+public:
+    Writer(TZConnection& connection, std::vector<ResultColumn> columns, std::string owner = {})
+        : layout_(KindsOf(columns)), writeBack_(connection, std::move(columns), std::move(owner))
+    {
+    }
+
+    // An edit of the row read as old; the columns marked rewritten were set
+    // to their values in edited.
+    bool Update(const Values& old, const Values& edited, const std::vector<bool>& rewritten)
+    {
+        PendingRow row = PendingRow::ForUpdate(layout_, Stored(old));
+        for (std::size_t c = 0; c < edited.size() && c < rewritten.size(); ++c)
+            if (rewritten[c])
+                row.Set(static_cast<int>(c), edited[c]);
+        return writeBack_.Update(row);
+    }
+
+    // A new row with the values of added; afterwards added holds what the
+    // record holds, written or not.
+    void Insert(Values& added)
+    {
+        PendingRow row = PendingRow::ForInsert(layout_);
+        for (std::size_t c = 0; c < added.size(); ++c)
+            if (!added[c].View().IsNull())
+                row.Set(static_cast<int>(c), added[c]);
+        struct CopyBack {
+            PendingRow& row;
+            Values& added;
+            ~CopyBack()
+            {
+                for (std::size_t c = 0; c < added.size(); ++c)
+                    added[c] = OwnedCell::FromView(row.Value(static_cast<int>(c)));
+            }
+        } copyBack{row, added};
+        writeBack_.Insert(row);
+    }
+
+    void Delete(const Values& old) { writeBack_.Delete(PendingRow::ForDelete(layout_, Stored(old))); }
+
+    const RowLayout& Layout() const { return layout_; }
+
+private:
+    static RowLayout KindsOf(const std::vector<ResultColumn>& columns)
+    {
+        std::vector<ColumnKind> kinds;
+        for (const ResultColumn& column : columns)
+            kinds.push_back(column.type.kind);
+        return RowLayout(std::move(kinds));
+    }
+
+    // The row as the row store holds a row read from the file.
+    RowRef Stored(const Values& values) const
+    {
+        RowBuilder builder(layout_);
+        for (std::size_t c = 0; c < values.size(); ++c)
+            builder.SetCell(static_cast<int>(c), values[c].View());
+        return builder.Build(1);
+    }
+
+    RowLayout layout_;
+    WriteBack writeBack_;
+};
+
 // Opens a program connection on the file.
 void OpenConnection(TZConnection& connection, const std::string& path)
 {
@@ -175,9 +254,9 @@ void OpenConnection(TZConnection& connection, const std::string& path)
     connection.Connect();
 }
 
-constexpr const char* kTitleUpdate = "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?";
+constexpr const char* kTitleUpdate = "UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?";
 constexpr const char* kInsert =
-    "INSERT INTO main.\"PLIst\" "
+    "INSERT OR ABORT INTO main.\"PLIst\" "
     "(\"PLID\",\"ATitel\",\"APfad\",\"ARegist\",\"AOpenv\",\"Af1\",\"Af2\",\"Af3\","
     "\"Af4\",\"Af5\",\"Af6\") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
 constexpr const char* kDelete = "DELETE FROM main.\"PLIst\" WHERE \"PLID\"=?";
@@ -198,7 +277,7 @@ protected:
         OpenConnection(connection, path);
         log = std::make_unique<test::StatementLog>(connection);
         ASSERT_TRUE(log->Available());
-        writeBack = std::make_unique<WriteBack>(connection, ColumnsOf(path, "SELECT * FROM PLIst"));
+        writeBack = std::make_unique<Writer>(connection, ColumnsOf(path, "SELECT * FROM PLIst"));
     }
 
     void TearDown() override
@@ -224,7 +303,7 @@ protected:
     std::string path = dir.File("playlist.db");
     TZConnection connection{nullptr};
     std::unique_ptr<test::StatementLog> log;
-    std::unique_ptr<WriteBack> writeBack;
+    std::unique_ptr<Writer> writeBack;
 };
 
 // ---------------------------------------------------------------------------
@@ -326,7 +405,7 @@ TEST_F(WriteBackTest, OnlyChangedColumnsAreSet)
     edited[9] = Null();      // NULL -> NULL
     EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({1, 2, 6, 9})));
     EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1),
-              "UPDATE main.\"PLIst\" SET \"ATitel\"=?,\"Af2\"=? WHERE \"PLID\"=?");
+              "UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=?,\"Af2\"=? WHERE \"PLID\"=?");
     EXPECT_EQ(QuerySql(path, "SELECT ATitel, APfad, Af2 FROM PLIst WHERE PLID=3"),
               (Rows{{"T", "/music/3.mp3", "f2"}}));
 }
@@ -339,7 +418,7 @@ TEST_F(WriteBackTest, ChangedKeyIsSetAndTheRowFoundByItsOldValue)
     edited[0] = Int(20);
     EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({0})));
     EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1),
-              "UPDATE main.\"PLIst\" SET \"PLID\"=? WHERE \"PLID\"=?");
+              "UPDATE OR ABORT main.\"PLIst\" SET \"PLID\"=? WHERE \"PLID\"=?");
     EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
               (Rows{{"1", "Title 1"}, {"3", "Title 3"}, {"20", "Title 2"}}));
 }
@@ -374,7 +453,7 @@ TEST_F(WriteBackTest, TextRoundTripsByteForByte)
                   (Rows{{text, "text"}}));
         old = edited;
     }
-    std::vector<SqlValue> added(11);
+    Values added(11);
     added[0] = Int(50);
     added[3] = Text(texts[2] + texts[1]);
     writeBack->Insert(added);
@@ -387,9 +466,8 @@ TEST_F(WriteBackTest, NumbersAndRawBytesKeepTheirValue)
     ExecSql(path, "CREATE TABLE Scores (id INTEGER PRIMARY KEY, score REAL, data BLOB);"
                   "INSERT INTO Scores VALUES (1, 1.0, X'00');");
     OpenConnection(connection, path);
-    WriteBack scores(connection, ColumnsOf(path, "SELECT * FROM Scores"));
-    std::vector<SqlValue> old = {Int(1), SqlValue{SqlValue::Type::Float, 0, 1.0, ""},
-                                 SqlValue{SqlValue::Type::Blob, 0, 0, std::string("\0", 1)}};
+    Writer scores(connection, ColumnsOf(path, "SELECT * FROM Scores"));
+    Values old = {Int(1), OwnedCell::Real(1.0), Blob(std::string("\0", 1))};
     auto edited = old;
     edited[1].real = -2.125e-3;
     edited[2].bytes = std::string("\0\x01\xff\0", 4);
@@ -405,7 +483,7 @@ TEST_F(WriteBackTest, StatementsArePreparedOncePerTextAndReused)
     auto edited = first;
     edited[1] = Text("a");
     writeBack->Update(first, edited, Rewritten({1}));
-    std::vector<SqlValue> added(11);
+    Values added(11);
     writeBack->Insert(added);
     writeBack->Delete(RowWithId(path, 3));
     const std::set<sqlite3_stmt*> afterFirstRound = PreparedOn(connection.Handle());
@@ -416,7 +494,7 @@ TEST_F(WriteBackTest, StatementsArePreparedOncePerTextAndReused)
         auto changed = row;
         changed[1] = Text("b" + std::to_string(round));
         writeBack->Update(row, changed, Rewritten({1}));
-        std::vector<SqlValue> another(11);
+        Values another(11);
         writeBack->Insert(another);
         writeBack->Delete(another);
     }
@@ -442,7 +520,7 @@ TEST_F(WriteBackTest, NullKeyIsMatchedWithIsNull)
     edited[1] = Text("found");
     EXPECT_TRUE(writeBack->Update(rows[0], edited, Rewritten({1})));
     EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1),
-              "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\" IS NULL");
+              "UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\" IS NULL");
     EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
               (Rows{{std::nullopt, "found"}, {"1", "one"}, {"2", "two"}}));
 
@@ -467,12 +545,12 @@ TEST_F(WriteBackTest, KeyNotAmongTheColumnsMakesEveryColumnAKey)
     test::CreatePlaylist(path, 2);
     OpenConnection(connection, path);
     test::StatementLog statements(connection);
-    WriteBack titles(connection, ColumnsOf(path, "SELECT ATitel, APfad FROM PLIst"));
-    std::vector<SqlValue> old = {Text("Title 2"), Text("/music/2.mp3")};
-    std::vector<SqlValue> edited = {Text("Renamed"), Text("/music/2.mp3")};
+    Writer titles(connection, ColumnsOf(path, "SELECT ATitel, APfad FROM PLIst"));
+    Values old = {Text("Title 2"), Text("/music/2.mp3")};
+    Values edited = {Text("Renamed"), Text("/music/2.mp3")};
     EXPECT_TRUE(titles.Update(old, edited, {true, false}));
     EXPECT_EQ(Without(statements.Statements(), "PRAGMA").at(1),
-              "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"ATitel\"=? AND \"APfad\"=?");
+              "UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=? WHERE \"ATitel\"=? AND \"APfad\"=?");
     EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst ORDER BY PLID"), (Rows{{"Title 1"}, {"Renamed"}}));
 }
 
@@ -482,14 +560,14 @@ TEST_F(WriteBackTest, QuotesInTheTableNameAreEscaped)
                   "INSERT INTO \"it's \"\"mine\"\"\" VALUES (1, 'a');");
     OpenConnection(connection, path);
     test::StatementLog statements(connection);
-    WriteBack write(connection, ColumnsOf(path, "SELECT * FROM \"it's \"\"mine\"\"\""));
-    std::vector<SqlValue> old = {Int(1), Text("a")};
-    std::vector<SqlValue> edited = {Int(1), Text("b")};
+    Writer write(connection, ColumnsOf(path, "SELECT * FROM \"it's \"\"mine\"\"\""));
+    Values old = {Int(1), Text("a")};
+    Values edited = {Int(1), Text("b")};
     EXPECT_TRUE(write.Update(old, edited, {false, true}));
     EXPECT_EQ(statements.Statements(),
               (std::vector<std::string>{"PRAGMA main.table_info('it''s \"mine\"')",
                                         "PRAGMA main. table_info('it''s \"mine\"')", "SAVEPOINT writeback",
-                                        "UPDATE main.\"it's \"\"mine\"\"\" SET t=? WHERE id=?",
+                                        "UPDATE OR ABORT main.\"it's \"\"mine\"\"\" SET t=? WHERE id=?",
                                         "RELEASE writeback"}));
     EXPECT_EQ(QuerySql(path, "SELECT t FROM \"it's \"\"mine\"\"\""), (Rows{{"b"}}));
 }
@@ -500,12 +578,12 @@ TEST_F(WriteBackTest, QuotesInTheTableNameAreEscaped)
 TEST_F(WriteBackTest, InsertBindsEveryColumnAndReadsTheEngineKeyBack)
 {
     Open();
-    std::vector<SqlValue> added(11);
+    Values added(11);
     added[1] = Text("Fresh");
     writeBack->Insert(added);
     EXPECT_EQ(Without(log->Statements(), "PRAGMA"),
               (std::vector<std::string>{"SAVEPOINT writeback", kInsert, "RELEASE writeback"}));
-    ASSERT_EQ(added[0].type, SqlValue::Type::Integer);
+    ASSERT_EQ(added[0].type, CellView::Type::Integer);
     EXPECT_EQ(added[0].integer, 4);
     EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel, APfad FROM PLIst WHERE PLID=4"),
               (Rows{{"4", "Fresh", std::nullopt}}));
@@ -521,7 +599,7 @@ TEST_F(WriteBackTest, InsertBindsEveryColumnAndReadsTheEngineKeyBack)
 TEST_F(WriteBackTest, InsertWithZeroKeyKeepsTheStoredKey)
 {
     Open();
-    std::vector<SqlValue> added(11);
+    Values added(11);
     added[0] = Int(0);
     writeBack->Insert(added);
     // An explicit 0 is stored as 0, which is also what the engine reports.
@@ -535,18 +613,19 @@ TEST_F(WriteBackTest, KeyIsReadBackOnlyForTheRowidColumn)
     // the file, and the row in memory must not claim another key.
     Open("CREATE TABLE PLIst (PLID BIGINT PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, "
          "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
-    std::vector<SqlValue> added(11);
+    Values added(11);
     added[1] = Text("keyless");
     writeBack->Insert(added);
-    EXPECT_TRUE(added[0].IsNull());
+    EXPECT_TRUE(added[0].View().IsNull());
     EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst"), (Rows{{std::nullopt, "keyless"}}));
 }
 
 TEST_F(WriteBackTest, ADefaultEndingInALineCommentKeepsTheDefaultsAfterIt)
 {
     Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT (1 -- note\n), APfad TEXT "
-         "DEFAULT 'p', ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
-    std::vector<SqlValue> added(11);
+         "DEFAULT 'p', ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 "
+         "TEXT);");
+    Values added(11);
     writeBack->Insert(added);
     EXPECT_EQ(QuerySql(path, "SELECT ATitel, APfad FROM PLIst"), (Rows{{"1", "p"}}));
 }
@@ -557,7 +636,7 @@ TEST_F(WriteBackTest, DeclaredDefaultsFillTheNullColumns)
          "'untitled', "
          "APfad TEXT DEFAULT (upper('x') || 'y'), ARegist TEXT DEFAULT 42, AOpenv TEXT, Af1 TEXT, "
          "Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT DEFAULT 'kept');");
-    std::vector<SqlValue> added(11);
+    Values added(11);
     added[10] = Text("typed");
     writeBack->Insert(added);
 
@@ -573,27 +652,95 @@ TEST_F(WriteBackTest, DeclaredDefaultsFillTheNullColumns)
                      std::nullopt, std::nullopt, "typed"}}));
 }
 
-TEST_F(WriteBackTest, DefaultsThatDoNotCompileAreSkippedAndTheRowIsWritten)
+TEST(BareWordDefaultTest, AnIdentifierIsTheTextTheEngineStores)
 {
-    // A bare word is a text default for the table, but no query can select it.
-    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT 'untitled', APfad TEXT, ARegist "
-         "TEXT, "
-         "AOpenv TEXT DEFAULT abc, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
-    std::vector<SqlValue> added(11);
-    added[2] = Text("path");
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"hello", "hello"},
+        {"unknown", "unknown"},
+        {"abort", "abort"},  // a keyword that may stand as a name
+        {"a_b$1", "a_b$1"},
+        {"t\xC3\xA4g", "t\xC3\xA4g"},
+        {"\"dq\"", "dq"},
+        {"\"say \"\"hi\"\"\"", "say \"hi\""},
+        {"[br]", "br"},
+        {"`bq`", "bq"},
+        {"NULL", std::nullopt},
+        {"true", std::nullopt},
+        {"FALSE", std::nullopt},
+        {"CURRENT_TIMESTAMP", std::nullopt},
+        {"'text'", std::nullopt},
+        {"42", std::nullopt},
+        {"x'00ff41'", std::nullopt},
+        {"upper('x')", std::nullopt},
+        {"a b", std::nullopt},
+        {"\"unclosed", std::nullopt},
+        {"\"a\"b\"", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [declared, word] : cases)
+        EXPECT_EQ(BareWordDefault(declared), word) << declared;
+}
+
+// Every kind of declared default lands in the file as the engine itself
+// would store it: a bare word as its text, a BLOB as a BLOB.
+TEST_F(WriteBackTest, DefaultsAreStoredAsTheEngineStoresThem)
+{
+    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT 'untitled', APfad TEXT NOT NULL "
+         "DEFAULT unknown, ARegist TEXT DEFAULT x'00ff41', AOpenv TEXT DEFAULT abc, Af1 TEXT DEFAULT \"dq\", "
+         "Af2 TEXT DEFAULT [br], Af3 TEXT DEFAULT true, Af4 TEXT DEFAULT 1.5, Af5 TEXT, Af6 TEXT);");
+    Values added(11);
+    added[5] = Text("typed");
     writeBack->Insert(added);
     EXPECT_EQ(Without(log->Statements(), "PRAGMA"),
-              (std::vector<std::string>{"SAVEPOINT writeback", kInsert, "RELEASE writeback"}));
-    EXPECT_TRUE(added[1].IsNull());
-    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel, APfad, AOpenv FROM PLIst"),
-              (Rows{{"1", std::nullopt, "path", std::nullopt}}));
+              (std::vector<std::string>{"SELECT 'untitled',x'00ff41',true,1.5", "SAVEPOINT writeback",
+                                        kInsert, "RELEASE writeback"}));
+    EXPECT_TRUE(
+        SameRow(added, {Int(1), Text("untitled"), Text("unknown"), Blob(std::string("\0\xff\x41", 3)),
+                        Text("abc"), Text("typed"), Text("br"), Text("1"), Text("1.5"), Null(), Null()}));
+    EXPECT_EQ(QuerySql(path, "SELECT typeof(ATitel), APfad, typeof(ARegist), hex(ARegist), AOpenv, Af1, Af2, "
+                             "Af3, Af4 FROM PLIst"),
+              (Rows{{"text", "unknown", "blob", "00FF41", "abc", "typed", "br", "1", "1.5"}}));
+
+    // The engine's own insert of the same row stores the same values.
+    ExecSql(path, "INSERT INTO PLIst (Af1) VALUES ('typed');");
+    EXPECT_EQ(QuerySql(path,
+                       "SELECT count(DISTINCT ATitel || APfad || hex(ARegist) || AOpenv || Af2 || Af3 || "
+                       "Af4 || typeof(ARegist)) FROM PLIst"),
+              (Rows{{"1"}}));
+}
+
+TEST_F(WriteBackTest, ADefaultThatFailsFailsThePostAndWritesNothing)
+{
+    // A default the library cannot compute (a function it lacks, in a table
+    // made elsewhere): the row must not go in with that column NULL.
+    Open(
+        "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT 'untitled', APfad TEXT DEFAULT 5, "
+        "ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);"
+        "PRAGMA writable_schema = ON;"
+        "UPDATE sqlite_master SET sql = replace(sql, 'DEFAULT 5', 'DEFAULT (nosuchfunc())') WHERE name = "
+        "'PLIst';");
+    writeBack.reset();
+    connection.Disconnect();
+    OpenConnection(connection, path);
+    log = std::make_unique<test::StatementLog>(connection);
+    writeBack = std::make_unique<Writer>(connection, ColumnsOf(path, "SELECT * FROM PLIst"));
+
+    Values added(11);
+    added[3] = Text("typed");
+    const Values handedIn = added;
+    EXPECT_EQ(FailureOf([&] { writeBack->Insert(added); }),
+              "SQL Error: " + std::string(sqlite3_errstr(SQLITE_ERROR)));
+    EXPECT_TRUE(SameRow(added, handedIn));
+    EXPECT_TRUE(Without(log->Statements(), "PRAGMA").empty());
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM PLIst"), (Rows{{"0"}}));
+    EXPECT_TRUE(InAutocommit());
 }
 
 struct DefaultsCase {
     const char* sql;
     std::vector<ColumnKind> kinds;
     bool runs;
-    std::vector<SqlValue> values;
+    Values values;
 };
 
 TEST_F(WriteBackTest, DefaultsQueryRunsOnlyAsOneReadOnlyStatement)
@@ -608,21 +755,31 @@ TEST_F(WriteBackTest, DefaultsQueryRunsOnlyAsOneReadOnlyStatement)
         {"SELECT 5, 'x', X'00ff', NULL",
          {ColumnKind::Long, ColumnKind::AsciiStream, ColumnKind::AsciiStream, ColumnKind::AsciiStream},
          true,
-         {Int(5), Text("x"), SqlValue{SqlValue::Type::Blob, 0, 0, std::string("\0\xff", 2)}, Null()}},
-        {"SELECT 'abc', '42', ' 0x1F ', 2.0, 2.5, 300, 7, 1.5, X'41'",
+         {Int(5), Text("x"), Blob(std::string("\0\xff", 2)), Null()}},
+        {"SELECT 'abc', '42', ' 0x1F ', 2.0, 2.5, 300, 7, 1.5, X'41', ' 2.5e1 ', '1,5'",
          {ColumnKind::Long, ColumnKind::Long, ColumnKind::Long, ColumnKind::Long, ColumnKind::Long,
-          ColumnKind::Byte, ColumnKind::AsciiStream, ColumnKind::AsciiStream, ColumnKind::Long},
+          ColumnKind::Byte, ColumnKind::AsciiStream, ColumnKind::AsciiStream, ColumnKind::Long,
+          ColumnKind::Double, ColumnKind::Double},
          true,
-         {Null(), Int(42), Int(31), Int(2), Null(), Null(), Text("7"), Text("1.5"), Null()}},
+         {Null(), Int(42), Int(31), Int(2), Null(), Null(), Text("7"), Text("1.5"), Null(),
+          OwnedCell::Real(25), Null()}},
     };
     for (const DefaultsCase& c : cases) {
         log->Clear();
-        std::optional<std::vector<SqlValue>> values = ReadDefaultValues(connection, c.sql, c.kinds);
+        std::optional<Values> values;
+        std::string failure;
+        try {
+            values = ReadDefaultValues(connection, c.sql, c.kinds);
+        } catch (const EZSQLException& e) {
+            failure = e.Message();
+        }
         EXPECT_EQ(values.has_value(), c.runs) << c.sql;
-        if (values)
+        if (values) {
             EXPECT_TRUE(SameRow(*values, c.values)) << c.sql;
-        else
+        } else {
+            EXPECT_EQ(failure.rfind("SQL Error: ", 0), 0u) << c.sql << ": " << failure;
             EXPECT_TRUE(log->Statements().empty()) << c.sql;
+        }
     }
     EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM PLIst"), (Rows{{"3"}}));
 }
@@ -632,7 +789,7 @@ TEST_F(WriteBackTest, DuplicateKeyInsertFailsAndLeavesTheRowAsHandedIn)
     Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT 'untitled', APfad TEXT, "
          "ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);"
          "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'one');");
-    std::vector<SqlValue> added(11);
+    Values added(11);
     added[0] = Int(1);
     added[2] = Text("path");
     const auto handedIn = added;
@@ -723,7 +880,7 @@ TEST_F(WriteBackTest, WritesLeaveTheOpenQueryReadable)
 {
     test::CreatePlaylist(path, 5);
     OpenConnection(connection, path);
-    WriteBack rows(connection, ColumnsOf(path, "SELECT * FROM PLIst"));
+    Writer rows(connection, ColumnsOf(path, "SELECT * FROM PLIst"));
     auto gone = RowWithId(path, 5);
     ExecSql(path, "DELETE FROM PLIst WHERE PLID=5;");
     // The query's own statement, half read, as while the grid shows rows.
@@ -755,7 +912,7 @@ TEST_F(WriteBackTest, ReadOnlyFileFailsTheFirstWriteWithTheEngineText)
         try {
             TZConnection readOnly(nullptr);
             OpenConnection(readOnly, path);
-            WriteBack write(readOnly, ColumnsOf(path, "SELECT * FROM PLIst"));
+            Writer write(readOnly, ColumnsOf(path, "SELECT * FROM PLIst"));
             auto old = RowWithId(path, 1);
             auto edited = old;
             edited[1] = Text("cannot land");
@@ -798,9 +955,9 @@ TEST_F(WriteBackTest, ColumnsWithoutOneTableCannotBeWritten)
         {"SELECT PLID, y FROM PLIst, Other", "Cannot update a complex query with more then one table"},
     };
     for (const Case& c : cases) {
-        WriteBack write(connection, ColumnsOf(path, c.query));
-        std::vector<SqlValue> old = {Int(1), Text("a")};
-        std::vector<SqlValue> edited = {Int(1), Text("b")};
+        Writer write(connection, ColumnsOf(path, c.query));
+        Values old = {Int(1), Text("a")};
+        Values edited = {Int(1), Text("b")};
         EXPECT_EQ(FailureOf([&] { write.Update(old, edited, {true, true}); }), c.message) << c.query;
         EXPECT_EQ(FailureOf([&] { write.Delete(old); }), c.message) << c.query;
         EXPECT_EQ(FailureOf([&] { write.Insert(edited); }), c.message) << c.query;
@@ -808,5 +965,5 @@ TEST_F(WriteBackTest, ColumnsWithoutOneTableCannotBeWritten)
     EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM PLIst"), (Rows{{"3"}}));
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

@@ -2,8 +2,8 @@
 // back from the file through a second connection.
 #include "PlaylistQueryFixture.h"
 #include "data/Exceptions.h"
-#include "support/StatementLog.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/StatementLog.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +34,10 @@ using test::TempDir;
 using State = TDataSetState;
 using Texts = std::vector<std::string>;
 
-const char* const kTitleUpdate = "UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?";
-const char* const kInsert = "INSERT INTO main.\"PLIst\" (\"PLID\",\"ATitel\",\"APfad\",\"ARegist\",\"AOpenv\","
-                            "\"Af1\",\"Af2\",\"Af3\",\"Af4\",\"Af5\",\"Af6\") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+const char* const kTitleUpdate = "UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?";
+const char* const kInsert =
+    "INSERT OR ABORT INTO main.\"PLIst\" (\"PLID\",\"ATitel\",\"APfad\",\"ARegist\",\"AOpenv\","
+    "\"Af1\",\"Af2\",\"Af3\",\"Af4\",\"Af5\",\"Af6\") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
 const char* const kDelete = "DELETE FROM main.\"PLIst\" WHERE \"PLID\"=?";
 const char* const kNoKeySchema =
     "CREATE TABLE PLIst (PLID INTEGER, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, Af1 TEXT, "
@@ -94,7 +95,12 @@ TEST_F(ZQueryEditingTest, StateTableOfTheOperations)
         {"Post in browse", [&] { d.Post(); }, State::dsBrowse},
         {"Edit", [&] { d.Edit(); }, State::dsEdit},
         {"Delete in edit", [&] { d.Delete(); }, State::dsBrowse},
-        {"Close in edit", [&] { d.Edit(); d.Close(); }, State::dsInactive},
+        {"Close in edit",
+         [&] {
+             d.Edit();
+             d.Close();
+         },
+         State::dsInactive},
     };
     for (const Step& step : steps) {
         step.run();
@@ -165,7 +171,7 @@ TEST_F(ZQueryEditingTest, ChangedPlidIsSetAndTheRowFoundByItsOldValue)
     q.query->Edit();
     q.Field("PLID").SetAsString("20");
     q.query->Post();
-    EXPECT_EQ(Writes(log), Texts{"UPDATE main.\"PLIst\" SET \"PLID\"=? WHERE \"PLID\"=?"});
+    EXPECT_EQ(Writes(log), Texts{"UPDATE OR ABORT main.\"PLIst\" SET \"PLID\"=? WHERE \"PLID\"=?"});
     EXPECT_EQ(FileRows("SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
               (Rows{{"1", "Title 1"}, {"3", "Title 3"}, {"20", "Title 2"}}));
     EXPECT_EQ(q.Text("PLID"), "20");
@@ -188,7 +194,8 @@ TEST_F(ZQueryEditingTest, ClearedTextIsStoredAsNullAndEmptyTextFromTheFileStaysE
 TEST_F(ZQueryEditingTest, TextsRoundTripByteForByte)
 {
     CreatePlaylist(path, 1);
-    const std::string text = "It's a \"quote\";\nline two\r\n\xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC -- DROP TABLE PLIst";
+    const std::string text =
+        "It's a \"quote\";\nline two\r\n\xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC -- DROP TABLE PLIst";
     {
         PlaylistQuery q(path);
         q.query->Edit();
@@ -211,7 +218,7 @@ TEST_F(ZQueryEditingTest, NullKeyIsMatchedWithIsNull)
     q.query->Edit();
     q.Field("ATitel").SetAsString("found by IS NULL");
     q.query->Post();
-    EXPECT_EQ(Writes(log), Texts{"UPDATE main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\" IS NULL"});
+    EXPECT_EQ(Writes(log), Texts{"UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\" IS NULL"});
     EXPECT_EQ(FileRows(), (Rows{{std::nullopt, "found by IS NULL"}, {"1", "one"}}));
     q.query->Delete();
     EXPECT_EQ(FileRows(), (Rows{{"1", "one"}}));
@@ -459,8 +466,9 @@ TEST_F(ZQueryEditingTest, InvalidPlidTextIsRefusedBeforeTheMove)
 // the file (reporting the failure after writing the row would be a lie).
 TEST_F(ZQueryEditingTest, TextFieldOnAStringColumnFailsWhenTheFirstRowIsAddedAndNothingIsWritten)
 {
-    ExecSql(path, "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel VARCHAR(100), APfad TEXT, ARegist TEXT, "
-                  "AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
+    ExecSql(path,
+            "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel VARCHAR(100), APfad TEXT, ARegist TEXT, "
+            "AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
     PlaylistQuery q(path);
     q.query->Append();
     q.Field("APfad").SetAsString("x");
@@ -506,5 +514,5 @@ TEST_F(ZQueryEditingTest, ReadOnlyFileFailsTheFirstWriteAndKeepsTheValues)
     EXPECT_EQ(FileRows()[0], (std::vector<Cell>{"1", "Title 1"}));
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe
