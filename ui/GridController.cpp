@@ -52,11 +52,6 @@ std::vector<char32_t> DecodeUtf8(const std::string& text)
     return out;
 }
 
-bool IsEditing(const TDataSet* ds)
-{
-    return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
-
 // Fields whose editor takes typed characters (the memo fields take none).
 bool AcceptsCharacters(const TField* field)
 {
@@ -76,7 +71,7 @@ void GridController::GridLink::ActiveChanged()
 
 void GridController::GridLink::DataSetChanged()
 {
-    owner_.AfterDataChange(owner_.startingEdit_ == 0);
+    owner_.AfterDataChange(!InOwnEdit());
 }
 
 void GridController::GridLink::DataSetScrolled(int /*distance*/)
@@ -512,7 +507,7 @@ void GridController::TabForward()
     const int current = CurrentRow();
     const int lastVisible = std::min(topRow_ + layout_.FullyVisibleRows(), RowsShown()) - 1;
     if (current >= lastVisible) {
-        if (IsEditing(DataSet()) || !AllowsChanges()) {
+        if (link_.Editing() || !AllowsChanges()) {
             if (view_)
                 view_->LeaveGrid(true);
             return;
@@ -869,7 +864,7 @@ void GridController::ExecuteAction(GridAction action, const GridKeyEvent& event,
             OpenEditorWithText(std::string(), true);
         return;
     case GridAction::CancelRow:
-        if (IsEditing(ds))
+        if (link_.Editing())
             ds->Cancel();
         return;
     case GridAction::CloseEditorDiscard:
@@ -941,19 +936,9 @@ bool GridController::EditorBeginChange()
 {
     if (!AllowsChanges())
         return false;
-    TDataSet* ds = link_.DataSet();
-    if (IsEditing(ds))
+    if (link_.Editing())
         return true;
-    ++startingEdit_;
-    bool editing = false;
-    try {
-        editing = link_.Edit();
-    } catch (...) {
-        --startingEdit_;
-        throw;
-    }
-    --startingEdit_;
-    return editing;
+    return link_.Edit();
 }
 
 bool GridController::EditorAcceptsText(const std::string& text) const
@@ -974,7 +959,7 @@ void GridController::WriteEditorText()
     if (!editorOpen_ || !editorChanged_)
         return;
     TField* field = ColumnField(currentColumn_);
-    if (!field || !IsEditing(link_.DataSet()))
+    if (!field || !link_.Editing())
         return;
     field->SetText(editorText_);
     editorChanged_ = false;

@@ -250,7 +250,6 @@ private:
     std::string editorText_;
     bool editorChanged_ = false;
     EditorOpenMode editorMode_ = EditorOpenMode::CaretAtEnd;
-    int startingEdit_ = 0;  // inside our own Edit call: its notifications keep the editor
     int confirming_ = 0;    // the delete confirmation is open
 };
 

@@ -73,7 +73,6 @@ private:
 
     void DataChanged();
     bool CanModify() const noexcept;
-    bool Editing() const noexcept;
     // Asks for edit state before a change; false when the change is dropped.
     bool BeginChange();
     void SetEntryText(const std::string& text);
@@ -93,7 +92,6 @@ private:
     int maxLength_ = 0;
     bool modified_ = false;
     bool loading_ = false;     // the text is being set from the field
-    int requestingEdit_ = 0;   // inside our own request for edit state
     bool focusInBox_ = false;  // the focus went to a box of the program's
 };
 
