@@ -6,6 +6,7 @@
 #include "data/TComponent.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace pe {
@@ -34,15 +35,21 @@ public:
     template <typename Form>
     void CreateForm(Form*& reference)
     {
-        reference = new Form(this);
-        try {
-            reference->LoadFromStoredDescription();
-        } catch (...) {
-            delete reference;
-            reference = nullptr;
-            throw;
-        }
-        FormCreated(reference);
+        // Declared first, so that on a failure it runs after the window is gone.
+        struct ResetOnFailure {
+            Form*& reference;
+            bool built = false;
+            ~ResetOnFailure()
+            {
+                if (!built)
+                    reference = nullptr;
+            }
+        } reset{reference};
+        auto form = std::make_unique<Form>(this);
+        reference = form.get();
+        form->LoadFromStoredDescription();
+        reset.built = true;
+        FormCreated(form.release());  // this application owns it from its construction on
     }
     // Shows the main window and runs the event loop until terminated.
     void Run();

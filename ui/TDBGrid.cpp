@@ -728,8 +728,8 @@ void TDBGrid::Paint(GdkEventExpose* event) noexcept
 
 void RegisterGridAndEditClasses()
 {
-    RegisterComponentClass("TDBGrid", [](TComponent* owner) -> TComponent* { return new TDBGrid(owner); });
-    RegisterComponentClass("TDBEdit", [](TComponent* owner) -> TComponent* { return new TDBEdit(owner); });
+    RegisterComponentClass("TDBGrid", NewComponent<TDBGrid>);
+    RegisterComponentClass("TDBEdit", NewComponent<TDBEdit>);
 }
 
 }  // namespace pe
