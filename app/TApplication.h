@@ -22,11 +22,6 @@ public:
     // The executable's file name without folder and extension; the title of
     // the error box.
     const std::string& Title() const noexcept { return executableName_; }
-    TForm* MainForm() const noexcept { return mainForm_; }
-    bool Initialized() const noexcept { return initialized_; }
-    bool Terminated() const noexcept { return terminated_; }
-    double ScreenPixelsPerInch() const noexcept { return screenPpi_; }
-    bool NoTransient() const noexcept { return noTransient_; }
     void SetNoTransient(bool noTransient) noexcept { noTransient_ = noTransient; }
 
     void Initialize();
@@ -70,7 +65,6 @@ private:
     bool reportingError_ = false;
     bool noMoreErrorBoxes_ = false;
     bool noTransient_ = false;
-    double screenPpi_ = 96;
 };
 
 extern TApplication* Application;

@@ -141,7 +141,6 @@ public:
     void MouseWheel(int steps);  // positive: down
     // The hit of a point, with title borders when columns can be resized.
     GridHit HitTest(int x, int y) const;
-    bool Dragging() const noexcept { return drag_.kind != DragKind::None; }
 
     // Keys.
     GridKeyResult KeyDown(const GridKeyEvent& event, const EditorCaret& caret = {});
@@ -151,7 +150,6 @@ public:
     // The cell editor.
     bool EditorOpen() const noexcept { return editorOpen_; }
     const std::string& EditorText() const noexcept { return editorText_; }
-    bool EditorChanged() const noexcept { return editorChanged_; }
     EditorOpenMode EditorMode() const noexcept { return editorMode_; }
     // Opens the editor on the current cell, when the grid allows changes.
     bool OpenEditor(EditorOpenMode mode);
@@ -223,7 +221,6 @@ private:
     void TabBackward();
     void StepCell(bool forward);
     void DeleteCurrentRow();
-    void TypeCharacter(char32_t c);
     void OpenEditorWithText(std::string text, bool changed);
     void AfterDataChange(bool closeEditor);
     void KeepCurrentRowVisible();

@@ -29,14 +29,11 @@ public:
 
     TDataSource* DataSource() const noexcept { return link_.DataSource(); }
     void SetDataSource(TDataSource* source);
-    const std::string& DataField() const noexcept { return dataField_; }
     void SetDataField(std::string fieldName);
     // The bound field of the open dataset, null when there is none.
     TField* Field() const noexcept;
     bool ReadOnly() const noexcept { return readOnly_; }
     void SetReadOnly(bool readOnly);
-    TEditCharCase CharCase() const noexcept { return charCase_; }
-    int MaxLength() const noexcept { return maxLength_; }
 
     // Changed since last loaded.
     bool Modified() const noexcept { return modified_; }
