@@ -36,11 +36,6 @@ void DebugLog::Configure(int argc, char** argv, const std::string& executableNam
     Path() = path;
 }
 
-const std::string& DebugLog::FilePath()
-{
-    return Path();
-}
-
 void DebugLog::Write(const std::string& lines) noexcept
 {
     FILE* file = Path().empty() ? nullptr : std::fopen(Path().c_str(), "a");

@@ -11,7 +11,6 @@ namespace pe {
 class DebugLog {
 public:
     static void Configure(int argc, char** argv, const std::string& executableName);
-    static const std::string& FilePath();
     // Writes the lines (each ends with a line feed) in one go.
     static void Write(const std::string& lines) noexcept;
     // The current call stack, one frame a line.

@@ -86,15 +86,6 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    GdkScreen* screen = gdk_screen_get_default();
-    double ppi = screen ? gdk_screen_get_resolution(screen) : -1;
-    if (ppi <= 0 && screen) {
-        int widthMm = gdk_screen_get_width_mm(screen);
-        if (widthMm > 0)
-            ppi = gdk_screen_get_width(screen) * 25.4 / widthMm;
-    }
-    if (ppi > 0)
-        screenPpi_ = ppi;
     initialized_ = true;
 }
 

@@ -6,6 +6,7 @@
 #include "data/TComponent.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace pe {
@@ -21,11 +22,6 @@ public:
     // The executable's file name without folder and extension; the title of
     // the error box.
     const std::string& Title() const noexcept { return executableName_; }
-    TForm* MainForm() const noexcept { return mainForm_; }
-    bool Initialized() const noexcept { return initialized_; }
-    bool Terminated() const noexcept { return terminated_; }
-    double ScreenPixelsPerInch() const noexcept { return screenPpi_; }
-    bool NoTransient() const noexcept { return noTransient_; }
     void SetNoTransient(bool noTransient) noexcept { noTransient_ = noTransient; }
 
     void Initialize();
@@ -34,15 +30,21 @@ public:
     template <typename Form>
     void CreateForm(Form*& reference)
     {
-        reference = new Form(this);
-        try {
-            reference->LoadFromStoredDescription();
-        } catch (...) {
-            delete reference;
-            reference = nullptr;
-            throw;
-        }
-        FormCreated(reference);
+        // Declared first, so that on a failure it runs after the window is gone.
+        struct ResetOnFailure {
+            Form*& reference;
+            bool built = false;
+            ~ResetOnFailure()
+            {
+                if (!built)
+                    reference = nullptr;
+            }
+        } reset{reference};
+        auto form = std::make_unique<Form>(this);
+        reference = form.get();
+        form->LoadFromStoredDescription();
+        reset.built = true;
+        FormCreated(form.release());  // this application owns it from its construction on
     }
     // Shows the main window and runs the event loop until terminated.
     void Run();
@@ -63,7 +65,6 @@ private:
     bool reportingError_ = false;
     bool noMoreErrorBoxes_ = false;
     bool noTransient_ = false;
-    double screenPpi_ = 96;
 };
 
 extern TApplication* Application;

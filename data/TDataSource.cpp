@@ -144,8 +144,14 @@ bool TDataLink::Edit()
         return false;
     if (!Editing() && !dataSet->CanModify())
         return false;
-    if (dataSet->State() == TDataSetState::dsBrowse)
+    if (dataSet->State() == TDataSetState::dsBrowse) {
+        struct OwnEdit {
+            int& depth;
+            explicit OwnEdit(int& d) : depth(d) { ++depth; }
+            ~OwnEdit() { --depth; }
+        } ownEdit(inOwnEdit_);
         dataSource_->Edit();
+    }
     return Editing();
 }
 

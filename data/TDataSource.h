@@ -61,7 +61,12 @@ public:
     // Asks for edit state through the data source (AutoEdit); true when the
     // dataset is in edit or insert state afterwards.
     bool Edit();
+    // The dataset is in edit or insert state.
     bool Editing() const noexcept;
+    // Inside this link's own Edit call: the notifications it raises answer
+    // the control's own request, so the control keeps what it is showing
+    // (the text being typed) instead of loading the field again.
+    bool InOwnEdit() const noexcept { return inOwnEdit_ > 0; }
 
     // Notifications, called by the dataset.
     virtual void ActiveChanged() {}              // opened or closed
@@ -76,6 +81,7 @@ private:
     TDataSource* dataSource_ = nullptr;
     bool readOnly_ = false;
     int bufferCount_ = 1;
+    int inOwnEdit_ = 0;
 };
 
 } // namespace pe

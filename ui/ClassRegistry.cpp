@@ -1,6 +1,7 @@
 #include "ClassRegistry.h"
 
 #include "data/Exceptions.h"
+#include "data/TComponent.h"
 
 #include <map>
 
@@ -21,17 +22,12 @@ void RegisterComponentClass(const std::string& className, ComponentFactory facto
     Registry()[className] = std::move(factory);
 }
 
-TComponent* CreateComponentOfClass(const std::string& className, TComponent* owner)
+std::unique_ptr<TComponent> CreateComponentOfClass(const std::string& className, TComponent* owner)
 {
     auto it = Registry().find(className);
     if (it == Registry().end())
         throw EReadError("Class \"" + className + "\" not found");
     return it->second(owner);
-}
-
-bool IsComponentClassRegistered(const std::string& className)
-{
-    return Registry().count(className) != 0;
 }
 
 } // namespace pe

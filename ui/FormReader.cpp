@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <memory>
 
 namespace pe {
 
@@ -260,12 +261,17 @@ void ReadChildren(TComponent& root, TComponent& parent, const ObjectDescription&
                   std::vector<TComponent*>& loaded)
 {
     for (const ObjectDescription& child : description.children) {
-        TComponent* component = CreateComponentOfClass(child.className, &root);
-        component->SetName(child.name);
-        component->BeginLoading();
-        component->SetParentComponent(&parent);
+        // Held here while its own properties are read: a component that
+        // fails them is destroyed at once and leaves root's list.
+        std::unique_ptr<TComponent> created = CreateComponentOfClass(child.className, &root);
+        created->SetName(child.name);
+        created->BeginLoading();
+        created->SetParentComponent(&parent);
         for (const auto& [name, value] : child.properties)
-            component->SetProperty(name, value, context);
+            created->SetProperty(name, value, context);
+        // Read whole: root keeps it from here on, also when a child of its
+        // own fails.
+        TComponent* component = created.release();
         ReadChildren(root, *component, child, context, loaded);
         // A component joins the end-of-loading list when its own reading,
         // children included, is complete.

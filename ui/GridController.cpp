@@ -4,126 +4,11 @@
 #include "data/TField.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace pe {
 
-// ---------------------------------------------------------------------------
-// Options
-
-GridOptions::GridOptions(std::initializer_list<GridOption> options)
-{
-    for (GridOption option : options)
-        Set(option);
-}
-
-void GridOptions::Set(GridOption option, bool on) noexcept
-{
-    const std::uint32_t bit = 1u << static_cast<int>(option);
-    bits_ = on ? (bits_ | bit) : (bits_ & ~bit);
-}
-
-GridOptions GridOptions::Defaults()
-{
-    using enum GridOption;
-    return {dgEditing,  dgTitles, dgIndicator,           dgColumnResize,  dgColumnMove,  dgColLines,
-            dgRowLines, dgTabs,   dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit};
-}
-
-std::optional<GridOption> GridOptions::FromName(const std::string& name)
-{
-    using enum GridOption;
-    static const std::array<std::pair<const char*, GridOption>, 27> names{{
-        {"dgEditing", dgEditing},
-        {"dgTitles", dgTitles},
-        {"dgIndicator", dgIndicator},
-        {"dgColumnResize", dgColumnResize},
-        {"dgColumnMove", dgColumnMove},
-        {"dgColLines", dgColLines},
-        {"dgRowLines", dgRowLines},
-        {"dgTabs", dgTabs},
-        {"dgAlwaysShowEditor", dgAlwaysShowEditor},
-        {"dgRowSelect", dgRowSelect},
-        {"dgAlwaysShowSelection", dgAlwaysShowSelection},
-        {"dgConfirmDelete", dgConfirmDelete},
-        {"dgCancelOnExit", dgCancelOnExit},
-        {"dgMultiselect", dgMultiselect},
-        {"dgHeaderHotTracking", dgHeaderHotTracking},
-        {"dgHeaderPushedLook", dgHeaderPushedLook},
-        {"dgPersistentMultiSelect", dgPersistentMultiSelect},
-        {"dgAutoSizeColumns", dgAutoSizeColumns},
-        {"dgAnyButtonCanSelect", dgAnyButtonCanSelect},
-        {"dgDisableDelete", dgDisableDelete},
-        {"dgDisableInsert", dgDisableInsert},
-        {"dgCellHints", dgCellHints},
-        {"dgTruncCellHints", dgTruncCellHints},
-        {"dgCellEllipsis", dgCellEllipsis},
-        {"dgRowHighlight", dgRowHighlight},
-        {"dgThumbTracking", dgThumbTracking},
-        {"dgDisplayMemoText", dgDisplayMemoText},
-    }};
-    for (const auto& [text, option] : names)
-        if (name == text)
-            return option;
-    return std::nullopt;
-}
-
-// ---------------------------------------------------------------------------
-// The key table: what each key does with the cell editor closed and open.
-
-const std::vector<GridKeyBinding>& GridController::KeyTable()
-{
-    using K = GridKey;
-    using M = ModifierCondition;
-    using E = EditorCondition;
-    using A = GridAction;
-    static const std::vector<GridKeyBinding> table{
-        {K::Up, M::Any, M::Any, E::Any, A::PriorRow},
-        {K::Down, M::Any, M::Any, E::Any, A::NextRow},
-        {K::PageUp, M::Any, M::Any, E::Any, A::PageUp},
-        {K::PageDown, M::Any, M::Any, E::Any, A::PageDown},
-        {K::Home, M::Yes, M::Any, E::Closed, A::FirstRow},
-        {K::End, M::Yes, M::Any, E::Closed, A::LastRow},
-        {K::Home, M::No, M::Any, E::Closed, A::FirstColumn},
-        {K::End, M::No, M::Any, E::Closed, A::LastColumn},
-        {K::Home, M::Any, M::Any, E::Open, A::PassToEditor},
-        {K::End, M::Any, M::Any, E::Open, A::PassToEditor},
-        {K::Left, M::Any, M::Any, E::Closed, A::PriorColumn},
-        {K::Right, M::Any, M::Any, E::Closed, A::NextColumn},
-        {K::Left, M::Any, M::Any, E::Open, A::PriorCellAtCaretStart},
-        {K::Right, M::Any, M::Any, E::Open, A::NextCellAtCaretEnd},
-        {K::Tab, M::Any, M::No, E::Any, A::TabForward},
-        {K::Tab, M::Any, M::Yes, E::Any, A::TabBackward},
-        {K::Enter, M::Any, M::Any, E::Closed, A::OpenEditor},
-        {K::Enter, M::Any, M::No, E::Open, A::CloseEditorNextCell},
-        {K::Enter, M::Any, M::Yes, E::Open, A::CloseEditorPriorCell},
-        {K::F2, M::Any, M::Any, E::Closed, A::OpenEditor},
-        {K::F2, M::Any, M::Any, E::Open, A::DeselectEditorText},
-        {K::Character, M::No, M::Any, E::Any, A::TypeCharacter},
-        {K::Backspace, M::Any, M::Any, E::Closed, A::OpenEditorCleared},
-        {K::Backspace, M::Any, M::Any, E::Open, A::PassToEditor},
-        {K::Delete, M::No, M::Any, E::Closed, A::None},
-        {K::Delete, M::Yes, M::Any, E::Closed, A::DeleteRow},
-        {K::Delete, M::Any, M::Any, E::Open, A::PassToEditor},
-        {K::Escape, M::Any, M::Any, E::Closed, A::CancelRow},
-        {K::Escape, M::Any, M::Any, E::Open, A::CloseEditorDiscard},
-        // Shift+Insert and Ctrl+Insert are the editor's paste and copy.
-        {K::Insert, M::No, M::No, E::Any, A::InsertRow},
-        {K::Insert, M::Any, M::Yes, E::Open, A::PassToEditor},
-        {K::Insert, M::Yes, M::No, E::Open, A::PassToEditor},
-        {K::LetterC, M::Yes, M::Any, E::Closed, A::CopyCell},
-        {K::LetterC, M::Yes, M::Any, E::Open, A::PassToEditor},
-    };
-    return table;
-}
-
 namespace {
-
-bool Matches(ModifierCondition condition, bool pressed)
-{
-    return condition == ModifierCondition::Any || (condition == ModifierCondition::Yes) == pressed;
-}
 
 std::string Utf8Of(char32_t c)
 {
@@ -167,11 +52,6 @@ std::vector<char32_t> DecodeUtf8(const std::string& text)
     return out;
 }
 
-bool IsEditing(const TDataSet* ds)
-{
-    return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
-
 // Fields whose editor takes typed characters (the memo fields take none).
 bool AcceptsCharacters(const TField* field)
 {
@@ -191,7 +71,7 @@ void GridController::GridLink::ActiveChanged()
 
 void GridController::GridLink::DataSetChanged()
 {
-    owner_.AfterDataChange(owner_.startingEdit_ == 0);
+    owner_.AfterDataChange(!InOwnEdit());
 }
 
 void GridController::GridLink::DataSetScrolled(int /*distance*/)
@@ -401,7 +281,6 @@ GridController::ScrollState GridController::SyncScrollState()
     state.dataWidth = layout_.DataWidth();
     state.viewWidth = layout_.DataViewWidth();
     state.leftOffset = layout_.LeftOffset();
-    scroll_ = state;
     return state;
 }
 
@@ -628,7 +507,7 @@ void GridController::TabForward()
     const int current = CurrentRow();
     const int lastVisible = std::min(topRow_ + layout_.FullyVisibleRows(), RowsShown()) - 1;
     if (current >= lastVisible) {
-        if (IsEditing(DataSet()) || !AllowsChanges()) {
+        if (link_.Editing() || !AllowsChanges()) {
             if (view_)
                 view_->LeaveGrid(true);
             return;
@@ -880,17 +759,7 @@ GridAction GridController::ActionFor(const GridKeyEvent& event) const
         return GridAction::PassToEditor;
     if (event.key == GridKey::Tab && !options_.Has(GridOption::dgTabs))
         return GridAction::PassToEditor;
-    for (const GridKeyBinding& binding : KeyTable()) {
-        if (binding.key != event.key || !Matches(binding.ctrl, event.ctrl) ||
-            !Matches(binding.shift, event.shift))
-            continue;
-        if (binding.editor == EditorCondition::Closed && editorOpen_)
-            continue;
-        if (binding.editor == EditorCondition::Open && !editorOpen_)
-            continue;
-        return binding.action;
-    }
-    return GridAction::PassToEditor;
+    return KeyTableAction(event, editorOpen_);
 }
 
 GridKeyResult GridController::KeyDown(const GridKeyEvent& event, const EditorCaret& caret)
@@ -995,7 +864,7 @@ void GridController::ExecuteAction(GridAction action, const GridKeyEvent& event,
             OpenEditorWithText(std::string(), true);
         return;
     case GridAction::CancelRow:
-        if (IsEditing(ds))
+        if (link_.Editing())
             ds->Cancel();
         return;
     case GridAction::CloseEditorDiscard:
@@ -1067,19 +936,9 @@ bool GridController::EditorBeginChange()
 {
     if (!AllowsChanges())
         return false;
-    TDataSet* ds = link_.DataSet();
-    if (IsEditing(ds))
+    if (link_.Editing())
         return true;
-    ++startingEdit_;
-    bool editing = false;
-    try {
-        editing = link_.Edit();
-    } catch (...) {
-        --startingEdit_;
-        throw;
-    }
-    --startingEdit_;
-    return editing;
+    return link_.Edit();
 }
 
 bool GridController::EditorAcceptsText(const std::string& text) const
@@ -1100,7 +959,7 @@ void GridController::WriteEditorText()
     if (!editorOpen_ || !editorChanged_)
         return;
     TField* field = ColumnField(currentColumn_);
-    if (!field || !IsEditing(link_.DataSet()))
+    if (!field || !link_.Editing())
         return;
     field->SetText(editorText_);
     editorChanged_ = false;

@@ -4,7 +4,9 @@
 // GTK view feeds it events and draws what it reports.
 #pragma once
 
+#include "GridKeyTable.h"
 #include "GridLayout.h"
+#include "GridOptions.h"
 #include "data/TDataSource.h"
 
 #include <cstdint>
@@ -19,51 +21,6 @@ class TDataSet;
 class TField;
 enum class TDataSetState;
 
-enum class GridOption {
-    dgEditing,
-    dgTitles,
-    dgIndicator,
-    dgColumnResize,
-    dgColumnMove,
-    dgColLines,
-    dgRowLines,
-    dgTabs,
-    dgAlwaysShowEditor,
-    dgRowSelect,
-    dgAlwaysShowSelection,
-    dgConfirmDelete,
-    dgCancelOnExit,
-    dgMultiselect,
-    dgHeaderHotTracking,
-    dgHeaderPushedLook,
-    dgPersistentMultiSelect,
-    dgAutoSizeColumns,
-    dgAnyButtonCanSelect,
-    dgDisableDelete,
-    dgDisableInsert,
-    dgCellHints,
-    dgTruncCellHints,
-    dgCellEllipsis,
-    dgRowHighlight,
-    dgThumbTracking,
-    dgDisplayMemoText,
-};
-
-class GridOptions {
-public:
-    GridOptions() = default;
-    GridOptions(std::initializer_list<GridOption> options);
-    bool Has(GridOption option) const noexcept { return (bits_ >> static_cast<int>(option)) & 1u; }
-    void Set(GridOption option, bool on = true) noexcept;
-    // The options a grid has when none are stored.
-    static GridOptions Defaults();
-    // The option of a stored name ("dgEditing"); nullopt for an unknown name.
-    static std::optional<GridOption> FromName(const std::string& name);
-
-private:
-    std::uint32_t bits_ = 0;
-};
-
 struct GridColumn {
     std::string title;      // Title.Caption
     std::string fieldName;  // FieldName
@@ -73,36 +30,6 @@ struct GridColumn {
 enum class GridIndicator { None, Browse, Edit, Insert };
 enum class GridAlignment { Left, Right };
 enum class GridMouseButton { Left, Middle, Right };
-
-// A key as the grid sees it.
-enum class GridKey {
-    Up,
-    Down,
-    PageUp,
-    PageDown,
-    Home,
-    End,
-    Left,
-    Right,
-    Tab,
-    Enter,
-    F2,
-    Backspace,
-    Delete,
-    Escape,
-    Insert,
-    Character,
-    LetterC,  // the C key with Ctrl held (copy)
-    Other
-};
-
-struct GridKeyEvent {
-    GridKey key = GridKey::Other;
-    bool shift = false;
-    bool ctrl = false;
-    bool alt = false;
-    char32_t character = 0;  // GridKey::Character
-};
 
 // Where the caret of the open cell editor stands.
 struct EditorCaret {
@@ -131,48 +58,6 @@ public:
     virtual void LeaveGrid(bool forward) = 0;  // move the focus to the next/previous control
     virtual bool ConfirmDelete() = 0;          // the delete confirmation; true for OK
     virtual void CopyToClipboard(const std::string& text) = 0;
-};
-
-// The actions of the key table.
-enum class GridAction {
-    None,          // consumed, nothing happens
-    PassToEditor,  // not consumed: the open editor handles it (caret moves, copy, paste)
-    PriorRow,
-    NextRow,
-    PageUp,
-    PageDown,
-    FirstRow,
-    LastRow,
-    FirstColumn,
-    LastColumn,
-    PriorColumn,
-    NextColumn,
-    PriorCellAtCaretStart,
-    NextCellAtCaretEnd,
-    TabForward,
-    TabBackward,
-    OpenEditor,            // caret after the text
-    CloseEditorNextCell,   // Enter in the editor
-    CloseEditorPriorCell,  // Shift+Enter in the editor
-    DeselectEditorText,    // F2 in the editor
-    TypeCharacter,
-    OpenEditorCleared,  // Backspace with the editor closed
-    CancelRow,
-    CloseEditorDiscard,
-    InsertRow,
-    DeleteRow,
-    CopyCell,
-};
-
-enum class EditorCondition { Any, Closed, Open };
-enum class ModifierCondition { Any, Yes, No };
-
-struct GridKeyBinding {
-    GridKey key;
-    ModifierCondition ctrl;
-    ModifierCondition shift;
-    EditorCondition editor;
-    GridAction action;
 };
 
 class GridController {
@@ -235,7 +120,6 @@ public:
         int leftOffset = 0;
     };
     ScrollState SyncScrollState();
-    const ScrollState& LastScrollState() const noexcept { return scroll_; }
     void VerticalScrollTo(int row);
     void HorizontalScrollTo(int offset);
 
@@ -257,18 +141,15 @@ public:
     void MouseWheel(int steps);  // positive: down
     // The hit of a point, with title borders when columns can be resized.
     GridHit HitTest(int x, int y) const;
-    bool Dragging() const noexcept { return drag_.kind != DragKind::None; }
 
     // Keys.
     GridKeyResult KeyDown(const GridKeyEvent& event, const EditorCaret& caret = {});
-    static const std::vector<GridKeyBinding>& KeyTable();
     // The action the table gives a key in the current editor state.
     GridAction ActionFor(const GridKeyEvent& event) const;
 
     // The cell editor.
     bool EditorOpen() const noexcept { return editorOpen_; }
     const std::string& EditorText() const noexcept { return editorText_; }
-    bool EditorChanged() const noexcept { return editorChanged_; }
     EditorOpenMode EditorMode() const noexcept { return editorMode_; }
     // Opens the editor on the current cell, when the grid allows changes.
     bool OpenEditor(EditorOpenMode mode);
@@ -340,7 +221,6 @@ private:
     void TabBackward();
     void StepCell(bool forward);
     void DeleteCurrentRow();
-    void TypeCharacter(char32_t c);
     void OpenEditorWithText(std::string text, bool changed);
     void AfterDataChange(bool closeEditor);
     void KeepCurrentRowVisible();
@@ -361,14 +241,12 @@ private:
     int topRow_ = 0;
     int currentColumn_ = 0;
     bool hasFocus_ = false;
-    ScrollState scroll_;
     Drag drag_;
 
     bool editorOpen_ = false;
     std::string editorText_;
     bool editorChanged_ = false;
     EditorOpenMode editorMode_ = EditorOpenMode::CaretAtEnd;
-    int startingEdit_ = 0;  // inside our own Edit call: its notifications keep the editor
     int confirming_ = 0;    // the delete confirmation is open
 };
 

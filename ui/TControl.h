@@ -18,11 +18,8 @@ public:
 
     int Left() const noexcept { return left_; }
     int Top() const noexcept { return top_; }
-    int Width() const noexcept { return width_; }
-    int Height() const noexcept { return height_; }
     int TabOrder() const noexcept { return tabOrder_; }
     void SetBounds(int left, int top, int width, int height);
-    TForm* ParentForm() const noexcept { return parent_; }
 
     // The control's outermost widget, created by the subclass's constructor
     // through SetWidget.

@@ -90,12 +90,6 @@ bool TDBEdit::CanModify() const noexcept
     return field && !readOnly_ && !link_.ReadOnly() && !field->ReadOnly() && field->DataSet()->CanModify();
 }
 
-bool TDBEdit::Editing() const noexcept
-{
-    const TDataSet* ds = link_.DataSet();
-    return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
-
 void TDBEdit::SetEntryText(const std::string& text)
 {
     loading_ = true;
@@ -115,7 +109,7 @@ void TDBEdit::Reload()
 
 void TDBEdit::DataChanged()
 {
-    if (requestingEdit_ == 0)
+    if (!link_.InOwnEdit())
         Reload();
 }
 
@@ -127,7 +121,7 @@ void TDBEdit::Link::RecordChanged(TField* field)
 
 void TDBEdit::WriteText()
 {
-    if (!modified_ || !Editing())
+    if (!modified_ || !link_.Editing())
         return;
     TField* field = Field();
     if (!field)
@@ -140,18 +134,9 @@ bool TDBEdit::BeginChange()
 {
     if (!CanModify())
         return false;
-    if (Editing())
+    if (link_.Editing())
         return true;
-    ++requestingEdit_;
-    bool editing = false;
-    try {
-        editing = link_.Edit();
-    } catch (...) {
-        --requestingEdit_;
-        throw;
-    }
-    --requestingEdit_;
-    return editing;
+    return link_.Edit();
 }
 
 int TDBEdit::AutoHeight() const
@@ -227,7 +212,7 @@ int TDBEdit::OnKeyPress(GtkWidget* widget, GdkEventKey* event, void* data)
         return FALSE;
     switch (event->keyval) {
     case GDK_Escape:
-        if (!self->Editing())
+        if (!self->link_.Editing())
             return FALSE;
         GuardedCall([&] { self->Reload(); });
         gtk_editable_select_region(GTK_EDITABLE(widget), 0, -1);

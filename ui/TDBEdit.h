@@ -29,14 +29,11 @@ public:
 
     TDataSource* DataSource() const noexcept { return link_.DataSource(); }
     void SetDataSource(TDataSource* source);
-    const std::string& DataField() const noexcept { return dataField_; }
     void SetDataField(std::string fieldName);
     // The bound field of the open dataset, null when there is none.
     TField* Field() const noexcept;
     bool ReadOnly() const noexcept { return readOnly_; }
     void SetReadOnly(bool readOnly);
-    TEditCharCase CharCase() const noexcept { return charCase_; }
-    int MaxLength() const noexcept { return maxLength_; }
 
     // Changed since last loaded.
     bool Modified() const noexcept { return modified_; }
@@ -73,7 +70,6 @@ private:
 
     void DataChanged();
     bool CanModify() const noexcept;
-    bool Editing() const noexcept;
     // Asks for edit state before a change; false when the change is dropped.
     bool BeginChange();
     void SetEntryText(const std::string& text);
@@ -93,7 +89,6 @@ private:
     int maxLength_ = 0;
     bool modified_ = false;
     bool loading_ = false;     // the text is being set from the field
-    int requestingEdit_ = 0;   // inside our own request for edit state
     bool focusInBox_ = false;  // the focus went to a box of the program's
 };
 

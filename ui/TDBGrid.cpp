@@ -4,6 +4,7 @@
 #include "EntryText.h"
 #include "ErrorSink.h"
 #include "GridAccessible.h"
+#include "GridPainter.h"
 #include "MessageBox.h"
 #include "TDBEdit.h"
 #include "data/Exceptions.h"
@@ -21,36 +22,9 @@ namespace pe {
 
 namespace {
 
-constexpr int kCellPadding = 3;  // text inset from the cell's left and right edges
-
 TDBGrid* Self(void* data)
 {
     return static_cast<TDBGrid*>(data);
-}
-
-struct Rgb {
-    double r, g, b;
-};
-
-Rgb FromGdk(const GdkColor& c)
-{
-    return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0};
-}
-Rgb FromTColor(std::uint32_t c)
-{
-    return {(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0};
-}
-
-void SetSource(cairo_t* cr, const Rgb& c)
-{
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-}
-
-void FillRect(cairo_t* cr, const GridRect& r, const Rgb& c)
-{
-    SetSource(cr, c);
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-    cairo_fill(cr);
 }
 
 // A colour as stored: a TColor number ($00BBGGRR) or a colour name. The
@@ -79,90 +53,77 @@ std::optional<std::uint32_t> ParseColor(const std::string& property, const PropV
     throw EReadError("Invalid property value for " + property + ": " + name);
 }
 
-// The key as the grid sees it.
+// The grid's key of each key value; the keypad's keys are the same keys.
+// Shift+Tab comes as ISO_Left_Tab.
+struct KeyValue {
+    guint keyval;
+    GridKey key;
+    bool shift;
+};
+constexpr KeyValue kKeyValues[] = {
+    {GDK_Up, GridKey::Up, false},
+    {GDK_KP_Up, GridKey::Up, false},
+    {GDK_Down, GridKey::Down, false},
+    {GDK_KP_Down, GridKey::Down, false},
+    {GDK_Page_Up, GridKey::PageUp, false},
+    {GDK_KP_Page_Up, GridKey::PageUp, false},
+    {GDK_Page_Down, GridKey::PageDown, false},
+    {GDK_KP_Page_Down, GridKey::PageDown, false},
+    {GDK_Home, GridKey::Home, false},
+    {GDK_KP_Home, GridKey::Home, false},
+    {GDK_End, GridKey::End, false},
+    {GDK_KP_End, GridKey::End, false},
+    {GDK_Left, GridKey::Left, false},
+    {GDK_KP_Left, GridKey::Left, false},
+    {GDK_Right, GridKey::Right, false},
+    {GDK_KP_Right, GridKey::Right, false},
+    {GDK_Tab, GridKey::Tab, false},
+    {GDK_KP_Tab, GridKey::Tab, false},
+    {GDK_ISO_Left_Tab, GridKey::Tab, true},
+    {GDK_Return, GridKey::Enter, false},
+    {GDK_KP_Enter, GridKey::Enter, false},
+    {GDK_ISO_Enter, GridKey::Enter, false},
+    {GDK_F2, GridKey::F2, false},
+    {GDK_BackSpace, GridKey::Backspace, false},
+    {GDK_Delete, GridKey::Delete, false},
+    {GDK_KP_Delete, GridKey::Delete, false},
+    {GDK_Escape, GridKey::Escape, false},
+    {GDK_Insert, GridKey::Insert, false},
+    {GDK_KP_Insert, GridKey::Insert, false},
+};
+
+// The key as the grid sees it: a key of the table, Ctrl+C, a printable
+// character, or another key.
 GridKeyEvent TranslateKey(const GdkEventKey* event)
 {
     GridKeyEvent key;
     key.shift = (event->state & GDK_SHIFT_MASK) != 0;
     key.ctrl = (event->state & GDK_CONTROL_MASK) != 0;
     key.alt = (event->state & GDK_MOD1_MASK) != 0;
-    switch (event->keyval) {
-    case GDK_Up:
-    case GDK_KP_Up:
-        key.key = GridKey::Up;
-        break;
-    case GDK_Down:
-    case GDK_KP_Down:
-        key.key = GridKey::Down;
-        break;
-    case GDK_Page_Up:
-    case GDK_KP_Page_Up:
-        key.key = GridKey::PageUp;
-        break;
-    case GDK_Page_Down:
-    case GDK_KP_Page_Down:
-        key.key = GridKey::PageDown;
-        break;
-    case GDK_Home:
-    case GDK_KP_Home:
-        key.key = GridKey::Home;
-        break;
-    case GDK_End:
-    case GDK_KP_End:
-        key.key = GridKey::End;
-        break;
-    case GDK_Left:
-    case GDK_KP_Left:
-        key.key = GridKey::Left;
-        break;
-    case GDK_Right:
-    case GDK_KP_Right:
-        key.key = GridKey::Right;
-        break;
-    case GDK_Tab:
-    case GDK_KP_Tab:
-        key.key = GridKey::Tab;
-        break;
-    case GDK_ISO_Left_Tab:  // Shift+Tab
-        key.key = GridKey::Tab;
-        key.shift = true;
-        break;
-    case GDK_Return:
-    case GDK_KP_Enter:
-    case GDK_ISO_Enter:
-        key.key = GridKey::Enter;
-        break;
-    case GDK_F2:
-        key.key = GridKey::F2;
-        break;
-    case GDK_BackSpace:
-        key.key = GridKey::Backspace;
-        break;
-    case GDK_Delete:
-    case GDK_KP_Delete:
-        key.key = GridKey::Delete;
-        break;
-    case GDK_Escape:
-        key.key = GridKey::Escape;
-        break;
-    case GDK_Insert:
-    case GDK_KP_Insert:
-        key.key = GridKey::Insert;
-        break;
-    default: {
-        if (key.ctrl && (event->keyval == GDK_c || event->keyval == GDK_C)) {
-            key.key = GridKey::LetterC;
-            break;
+    for (const KeyValue& value : kKeyValues) {
+        if (value.keyval == event->keyval) {
+            key.key = value.key;
+            key.shift = key.shift || value.shift;
+            return key;
         }
-        const guint32 unicode = gdk_keyval_to_unicode(event->keyval);
-        if (unicode >= 0x20 && unicode != 0x7F && !(unicode >= 0x80 && unicode < 0xA0)) {
-            key.key = GridKey::Character;
-            key.character = unicode;
-        }
-        break;
     }
+    if (key.ctrl && (event->keyval == GDK_c || event->keyval == GDK_C)) {
+        key.key = GridKey::LetterC;
+        return key;
+    }
+    const guint32 unicode = gdk_keyval_to_unicode(event->keyval);
+    if (unicode >= 0x20 && unicode != 0x7F && !(unicode >= 0x80 && unicode < 0xA0)) {
+        key.key = GridKey::Character;
+        key.character = unicode;
     }
     return key;
+}
+
+GridMouseButton ButtonOf(const GdkEventButton* event)
+{
+    return event->button == 1   ? GridMouseButton::Left
+           : event->button == 2 ? GridMouseButton::Middle
+                                : GridMouseButton::Right;
 }
 
 EditorCaret CaretOf(GtkWidget* entry)
@@ -569,26 +530,13 @@ int TDBGrid::OnFocusOut(GtkWidget* widget, GdkEventFocus*, void* data)
 
 void TDBGrid::MeasureFont()
 {
-    auto pixelSize = [this](const char* text, int* width, int* height) {
-        PangoLayout* layout = gtk_widget_create_pango_layout(area_, text);
-        pango_layout_get_pixel_size(layout, width, height);
-        g_object_unref(layout);
-    };
     GridFontMetrics metrics;
-    int w = 0, h = 0;
-    pixelSize("Fj", &w, &h);
-    metrics.fjHeight = h;
-    pixelSize("MX", &w, &h);
-    metrics.mxWidth = w;
+    metrics.fjHeight = MeasureText(area_, "Fj").height;
+    metrics.mxWidth = MeasureText(area_, "MX").width;
     const double resolution = gdk_screen_get_resolution(gtk_widget_get_screen(area_));
     metrics.pixelsPerInch = resolution > 0 ? resolution : 96.0;
-    controller_.SetFontMetrics(metrics, [this](const std::string& title) {
-        PangoLayout* layout = gtk_widget_create_pango_layout(area_, title.c_str());
-        int width = 0, height = 0;
-        pango_layout_get_pixel_size(layout, &width, &height);
-        g_object_unref(layout);
-        return width;
-    });
+    controller_.SetFontMetrics(metrics,
+                               [this](const std::string& title) { return MeasureText(area_, title).width; });
 }
 
 void TDBGrid::OnStyleSet(GtkWidget*, GtkStyle*, void* data)
@@ -617,9 +565,7 @@ int TDBGrid::OnButtonPress(GtkWidget*, GdkEventButton* event, void* data)
     TDBGrid* self = Self(data);
     if (event->type != GDK_BUTTON_PRESS)
         return TRUE;  // double and triple clicks add nothing
-    const GridMouseButton button = event->button == 1   ? GridMouseButton::Left
-                                   : event->button == 2 ? GridMouseButton::Middle
-                                                        : GridMouseButton::Right;
+    const GridMouseButton button = ButtonOf(event);
     self->RunUserStep(
         [&] { self->controller_.MouseDown(static_cast<int>(event->x), static_cast<int>(event->y), button); });
     return TRUE;
@@ -628,9 +574,7 @@ int TDBGrid::OnButtonPress(GtkWidget*, GdkEventButton* event, void* data)
 int TDBGrid::OnButtonRelease(GtkWidget*, GdkEventButton* event, void* data)
 {
     TDBGrid* self = Self(data);
-    const GridMouseButton button = event->button == 1   ? GridMouseButton::Left
-                                   : event->button == 2 ? GridMouseButton::Middle
-                                                        : GridMouseButton::Right;
+    const GridMouseButton button = ButtonOf(event);
     GuardedCall(
         [&] { self->controller_.MouseUp(static_cast<int>(event->x), static_cast<int>(event->y), button); });
     return TRUE;
@@ -774,149 +718,7 @@ int TDBGrid::OnExpose(GtkWidget*, GdkEventExpose* event, void* data)
 void TDBGrid::Paint(GdkEventExpose* event) noexcept
 {
     try {
-        GtkStyle* style = gtk_widget_get_style(area_);
-        const GridController& grid = controller_;
-        const GridLayout& layout = grid.Layout();
-        const GridOptions& options = grid.Options();
-        cairo_t* cr = gdk_cairo_create(gtk_widget_get_window(area_));
-        gdk_cairo_region(cr, event->region);
-        cairo_clip(cr);
-        cairo_set_line_width(cr, 1.0);
-
-        const Rgb window = color_ ? FromTColor(*color_) : FromGdk(style->base[GTK_STATE_NORMAL]);
-        const Rgb fixed = fixedColor_ ? FromTColor(*fixedColor_) : FromGdk(style->bg[GTK_STATE_NORMAL]);
-        const Rgb text = FromGdk(style->text[GTK_STATE_NORMAL]);
-        const Rgb fixedText = FromGdk(style->fg[GTK_STATE_NORMAL]);
-        const Rgb selected = FromGdk(style->base[GTK_STATE_SELECTED]);
-        const Rgb selectedText = FromGdk(style->text[GTK_STATE_SELECTED]);
-        const Rgb line{0.75, 0.75, 0.75};
-        const Rgb fixedLine = FromGdk(style->dark[GTK_STATE_NORMAL]);
-
-        const int width = layout.ClientWidth();
-        const int height = layout.ClientHeight();
-        FillRect(cr, {0, 0, width, height}, window);
-
-        const int rows = grid.RowsShown();
-        const int top = grid.TopRow();
-        const int current = grid.CurrentRow();
-        // An empty table still shows one (empty) row under the titles.
-        const int slots = std::min(layout.PartlyVisibleRows(), std::max(1, rows - top));
-        const bool showSelection =
-            rows > 0 && (grid.HasFocus() || options.Has(GridOption::dgAlwaysShowSelection));
-
-        auto drawText = [&](const std::string& s, const GridRect& r, GridAlignment alignment,
-                            const Rgb& color) {
-            if (s.empty())
-                return;
-            PangoLayout* pl = gtk_widget_create_pango_layout(area_, nullptr);
-            pango_layout_set_text(pl, s.c_str(), static_cast<int>(s.size()));
-            pango_layout_set_single_paragraph_mode(pl, TRUE);
-            int tw = 0, th = 0;
-            pango_layout_get_pixel_size(pl, &tw, &th);
-            int x = alignment == GridAlignment::Right ? r.x + r.width - 1 - kCellPadding - tw
-                                                      : r.x + kCellPadding;
-            const int y = r.y + (r.height - 1 - th) / 2;
-            cairo_save(cr);
-            cairo_rectangle(cr, r.x, r.y, std::max(0, r.width - 1), std::max(0, r.height - 1));
-            cairo_clip(cr);
-            SetSource(cr, color);
-            cairo_move_to(cr, x, y);
-            pango_cairo_show_layout(cr, pl);
-            cairo_restore(cr);
-            g_object_unref(pl);
-        };
-        auto cellLines = [&](const GridRect& r, const Rgb& color, bool vertical, bool horizontal) {
-            SetSource(cr, color);
-            if (vertical) {
-                cairo_move_to(cr, r.x + r.width - 0.5, r.y);
-                cairo_line_to(cr, r.x + r.width - 0.5, r.y + r.height);
-            }
-            if (horizontal) {
-                cairo_move_to(cr, r.x, r.y + r.height - 0.5);
-                cairo_line_to(cr, r.x + r.width, r.y + r.height - 0.5);
-            }
-            cairo_stroke(cr);
-        };
-
-        // Data cells, clipped right of the indicator column.
-        cairo_save(cr);
-        cairo_rectangle(cr, layout.FixedWidth(), layout.TitleHeight(), width - layout.FixedWidth(),
-                        height - layout.TitleHeight());
-        cairo_clip(cr);
-        for (int column = 0; column < layout.ColumnCount(); ++column) {
-            const int left = layout.ColumnLeft(column);
-            if (left >= width || left + layout.ColumnWidth(column) <= layout.FixedWidth())
-                continue;
-            const GridAlignment alignment = grid.ColumnAlignment(column);
-            for (int slot = 0; slot < slots; ++slot) {
-                const int row = top + slot;
-                const GridRect r = layout.CellRect(column, slot);
-                const bool isCurrent = showSelection && row == current && column == grid.CurrentColumn();
-                if (isCurrent)
-                    FillRect(cr, {r.x, r.y, r.width - 1, r.height - 1}, selected);
-                if (row < rows)
-                    drawText(grid.CellText(row, column), r, alignment, isCurrent ? selectedText : text);
-                cellLines(r, line, options.Has(GridOption::dgColLines), options.Has(GridOption::dgRowLines));
-            }
-        }
-        cairo_restore(cr);
-
-        // Titles.
-        if (layout.TitleHeight() > 0) {
-            cairo_save(cr);
-            cairo_rectangle(cr, layout.FixedWidth(), 0, width - layout.FixedWidth(), layout.TitleHeight());
-            cairo_clip(cr);
-            for (int column = 0; column < layout.ColumnCount(); ++column) {
-                const GridRect r = layout.TitleRect(column);
-                if (r.x >= width || r.x + r.width <= layout.FixedWidth())
-                    continue;
-                FillRect(cr, r, fixed);
-                drawText(grid.Columns()[column].title, r, GridAlignment::Left, fixedText);
-                cellLines(r, fixedLine, true, true);
-            }
-            cairo_restore(cr);
-        }
-
-        // Indicator column.
-        if (layout.FixedWidth() > 0) {
-            if (layout.TitleHeight() > 0) {
-                const GridRect corner{0, 0, layout.FixedWidth(), layout.TitleHeight()};
-                FillRect(cr, corner, fixed);
-                cellLines(corner, fixedLine, true, true);
-            }
-            for (int slot = 0; slot < slots; ++slot) {
-                const GridRect r = layout.IndicatorRect(slot);
-                FillRect(cr, r, fixed);
-                cellLines(r, fixedLine, true, true);
-                const GridIndicator indicator = grid.IndicatorOf(top + slot);
-                const double cx = r.x + (r.width - 1) / 2.0;
-                const double cy = r.y + (r.height - 1) / 2.0;
-                if (indicator == GridIndicator::Browse) {
-                    const double h = std::max(3.0, std::min<double>(r.width - 4, r.height - 6));
-                    cairo_set_source_rgb(cr, 0, 0, 0);
-                    cairo_move_to(cr, cx - h / 4, cy - h / 2);
-                    cairo_line_to(cr, cx + h / 4 + 1, cy);
-                    cairo_line_to(cr, cx - h / 4, cy + h / 2);
-                    cairo_close_path(cr);
-                    cairo_fill(cr);
-                } else if (indicator == GridIndicator::Edit || indicator == GridIndicator::Insert) {
-                    if (indicator == GridIndicator::Edit)
-                        cairo_set_source_rgb(cr, 0, 0, 0);
-                    else
-                        cairo_set_source_rgb(cr, 0, 128 / 255.0, 0);
-                    const double half = std::max(3.0, (r.height - 6) / 2.0);
-                    const double x = std::floor(cx) + 0.5;
-                    cairo_move_to(cr, x, cy - half);
-                    cairo_line_to(cr, x, cy + half);
-                    cairo_move_to(cr, x - 2, cy - half + 0.5);
-                    cairo_line_to(cr, x + 2, cy - half + 0.5);
-                    cairo_move_to(cr, x - 2, cy + half - 0.5);
-                    cairo_line_to(cr, x + 2, cy + half - 0.5);
-                    cairo_stroke(cr);
-                }
-            }
-        }
-        cairo_destroy(cr);
+        PaintGrid(area_, controller_, {color_, fixedColor_}, event);
     } catch (...) {
         // Painting shows what it can; nothing escapes into GTK.
     }
@@ -926,8 +728,8 @@ void TDBGrid::Paint(GdkEventExpose* event) noexcept
 
 void RegisterGridAndEditClasses()
 {
-    RegisterComponentClass("TDBGrid", [](TComponent* owner) -> TComponent* { return new TDBGrid(owner); });
-    RegisterComponentClass("TDBEdit", [](TComponent* owner) -> TComponent* { return new TDBEdit(owner); });
+    RegisterComponentClass("TDBGrid", NewComponent<TDBGrid>);
+    RegisterComponentClass("TDBEdit", NewComponent<TDBEdit>);
 }
 
 }  // namespace pe

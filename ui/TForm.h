@@ -21,7 +21,6 @@ public:
 
     GtkWidget* Window() const noexcept { return window_; }
     GtkWidget* ClientArea() const noexcept { return fixed_; }
-    const std::string& Caption() const noexcept { return caption_; }
     int Left() const noexcept { return left_; }
     int Top() const noexcept { return top_; }
     int ClientWidth() const noexcept { return clientWidth_; }
@@ -37,7 +36,6 @@ public:
 
     void AddControl(TControl* control);
     void RemoveControl(TControl* control) noexcept;
-    const std::vector<TControl*>& Controls() const noexcept { return controls_; }
 
     // Shows the window and gives the first control in tab order the focus.
     void Show();

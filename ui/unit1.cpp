@@ -13,11 +13,11 @@ TForm1* Form1 = nullptr;
 
 void RegisterFormClasses()
 {
-    RegisterComponentClass("TZConnection", [](TComponent* owner) { return new TZConnection(owner); });
-    RegisterComponentClass("TZQuery", [](TComponent* owner) { return new TZQuery(owner); });
-    RegisterComponentClass("TLargeintField", [](TComponent* owner) { return new TLargeintField(owner); });
-    RegisterComponentClass("TMemoField", [](TComponent* owner) { return new TMemoField(owner); });
-    RegisterComponentClass("TDataSource", [](TComponent* owner) { return new TDataSource(owner); });
+    RegisterComponentClass("TZConnection", NewComponent<TZConnection>);
+    RegisterComponentClass("TZQuery", NewComponent<TZQuery>);
+    RegisterComponentClass("TLargeintField", NewComponent<TLargeintField>);
+    RegisterComponentClass("TMemoField", NewComponent<TMemoField>);
+    RegisterComponentClass("TDataSource", NewComponent<TDataSource>);
     RegisterGridAndEditClasses();
 }
 

@@ -34,61 +34,9 @@ TEST(TFieldCharsTest, PlidAcceptsDigitsAndSignsAndMemoAcceptsNothing)
         EXPECT_FALSE(memo.IsValidChar(c)) << static_cast<unsigned>(c);
 }
 
-TEST(TFieldPropertiesTest, StoredSettingsAreApplied)
-{
-    TComponent form(nullptr);
-    TZQuery query(nullptr);
-    auto* memo = new TMemoField(&form);
-    memo->SetName("ZQuery1ATitel");
-    LoadContext context;
-    auto identifier = [](const char* text) {
-        PropValue v;
-        v.kind = PropValue::Kind::Identifier;
-        v.text = text;
-        return v;
-    };
-    auto boolean = [](bool b) {
-        PropValue v;
-        v.kind = PropValue::Kind::Boolean;
-        v.boolean = b;
-        return v;
-    };
-    PropValue fieldName;
-    fieldName.kind = PropValue::Kind::String;
-    fieldName.text = "ATitel";
-    PropValue flags;
-    flags.kind = PropValue::Kind::Set;
-    flags.items = {"pfInUpdate", "pfInWhere"};
-    PropValue index;
-    index.kind = PropValue::Kind::Integer;
-    index.integer = 0;
-
-    memo->SetProperty("FieldKind", identifier("fkData"), context);
-    memo->SetProperty("FieldName", fieldName, context);
-    memo->SetProperty("Index", index, context);
-    memo->SetProperty("LookupCache", boolean(false), context);
-    memo->SetProperty("ProviderFlags", flags, context);
-    memo->SetProperty("ReadOnly", boolean(false), context);
-    memo->SetProperty("Required", boolean(false), context);
-    memo->SetProperty("BlobType", identifier("ftMemo"), context);
-    memo->SetProperty("Transliterate", boolean(false), context);
-    memo->SetParentComponent(&query);
-
-    EXPECT_EQ(memo->FieldName(), "ATitel");
-    EXPECT_EQ(memo->DataSet(), &query);
-    EXPECT_EQ(memo->Index(), 0);
-    EXPECT_FALSE(memo->ReadOnly());
-    EXPECT_FALSE(memo->Required());
-    EXPECT_EQ(memo->BlobType(), "ftMemo");
-    EXPECT_FALSE(memo->Transliterate());
-    EXPECT_EQ(memo->DisplayWidth(), 10);
-    EXPECT_EQ(memo->DisplayName(), "ATitel");
-    EXPECT_THROW(memo->SetProperty("FieldKind", identifier("fkCalculated"), context), EReadError);
-    EXPECT_THROW(memo->SetProperty("NoSuchSetting", boolean(true), context), EReadError);
-    EXPECT_THROW(memo->SetParentComponent(&form), EReadError);
-}
-
-TEST(TFieldPropertiesTest, StoredIndexPlacesTheFieldInFieldOrder)
+// The stored settings, read from a window description, are tested with the
+// window reader (tests/ui); here the index given before the dataset.
+TEST(TFieldIndexTest, AnIndexGivenBeforeTheDataSetTakesEffectWithIt)
 {
     TZQuery query(nullptr);
     TLargeintField first(nullptr), second(nullptr);

@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         Journal().clear();
-        RegisterComponentClass("TRecorder", [](TComponent* owner) { return new TRecorder(owner); });
+        RegisterComponentClass("TRecorder", NewComponent<TRecorder>);
     }
 };
 
@@ -203,6 +203,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"object Root: TRecorderRoot\n  Count = 1\n", "\"end\" expected"},
         BadDescription{"object Root: TOther\nend\n", "TOther"},
         BadDescription{"object Root: TRecorderRoot\nend\nextra", "text after the end"}));
+
+TEST_F(FormReaderTest, AComponentThatFailsItsOwnPropertiesIsDestroyedAtOnceAndTheOthersStay)
+{
+    TRecorderRoot root(nullptr);
+    const char* text = "object Root: TRecorderRoot\n object A: TRecorder\n end\n"
+                       " object B: TRecorder\n Broken = 1\n end\nend\n";
+    EXPECT_THROW(ReadComponentTree(root, ParseFormDescription(text)), EReadError);
+    EXPECT_EQ((std::vector<std::string>{"destroy B"}), Journal());
+    ASSERT_EQ(1u, root.Components().size());
+    EXPECT_EQ("A", root.Components()[0]->Name());
+}
 
 TEST_F(FormReaderTest, DeepNestingIsRefusedWithAClearError)
 {

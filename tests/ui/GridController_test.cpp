@@ -515,7 +515,7 @@ TEST(GridController, KeyTableGivesEachKeyOneActionPerEditorState)
 {
     // No two rows of the table may claim the same key, modifiers and editor
     // state: the first would silently hide the second.
-    const auto& table = GridController::KeyTable();
+    const auto& table = GridKeyTable();
     for (std::size_t i = 0; i < table.size(); ++i)
         for (std::size_t j = i + 1; j < table.size(); ++j) {
             const auto& a = table[i];

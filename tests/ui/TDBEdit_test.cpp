@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pe {
@@ -117,98 +119,122 @@ TEST_F(DBEditTest, KeyboardFocusAndFirstClickSelectTheWholeText)
     EXPECT_TRUE(AllSelected()) << "the first click selects all, as the keyboard focus does";
 }
 
-TEST_F(DBEditTest, TypingAsksForEditStateAndWritesNothingUntilLeaving)
+// Steps in the box on a two-row table, then what the box shows, the dataset's
+// state, whether the box holds unwritten text, the title of the current row's
+// field and the title stored for PLID 1 in the file.
+//   focus, leave               the keyboard focus comes to / leaves the box
+//   type:TEXT, key:NAME        typing; End, BackSpace, Escape, Return
+//   next, move                 the cursor moves on (Next; MoveBy(1) as a wheel turn does)
+//   readonly                   the query is reopened read-only
+//   edit-elsewhere             the row is put in edit state and its APfad changed elsewhere
+struct EditCase {
+    const char* name;
+    std::vector<std::string> steps;
+    std::string shown;
+    TDataSetState state;
+    bool modified;
+    std::string title;
+    std::string fileTitle;
+    bool allSelected;  // checked when true
+};
+
+void PrintTo(const EditCase& c, std::ostream* os)
 {
-    Build(2);
-    Focus();
-    window->Type("It's \xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(Query().State(), TDataSetState::dsEdit);
-    EXPECT_TRUE(edit->Modified());
-    EXPECT_EQ(Title(), "Title 1") << "nothing written on a keystroke";
-    Leave();
-    EXPECT_EQ(Title(), "It's \xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(Shown(), "(MEMO)") << "the box shows the placeholder again";
-    EXPECT_EQ(Query().State(), TDataSetState::dsEdit) << "leaving does not post";
-    EXPECT_EQ(FileTitle(1), "Title 1");
-    Query().Next();
-    EXPECT_EQ(FileTitle(1), "It's \xC3\xA9t\xC3\xA9");
+    *os << c.name;
 }
 
-TEST_F(DBEditTest, AMoveGathersTheTypedTextWithoutLeaving)
+class DBEditSteps : public DBEditTest, public ::testing::WithParamInterface<EditCase> {
+protected:
+    void Step(const std::string& step)
+    {
+        static const std::pair<const char*, guint> keys[] = {
+            {"End", GDK_End}, {"BackSpace", GDK_BackSpace}, {"Escape", GDK_Escape}, {"Return", GDK_Return}};
+        if (step == "focus") {
+            Focus();
+        } else if (step == "leave") {
+            Leave();
+        } else if (step.rfind("type:", 0) == 0) {
+            window->Type(step.substr(5).c_str());
+        } else if (step.rfind("key:", 0) == 0) {
+            for (const auto& [name, keyval] : keys)
+                if (step.substr(4) == name)
+                    return window->Key(keyval);
+            FAIL() << "unknown key in " << step;
+        } else if (step == "next") {
+            Query().Next();
+        } else if (step == "move") {
+            Query().MoveBy(1);
+        } else if (step == "readonly") {
+            data->query->SetReadOnly(true);
+            data->query->Open();
+        } else if (step == "edit-elsewhere") {
+            data->source->Edit();
+            data->Field("APfad").SetText("/other.mp3");
+        } else {
+            FAIL() << "unknown step " << step;
+        }
+    }
+};
+
+TEST_P(DBEditSteps, LeaveTheBoxTheFieldAndTheFileAsExpected)
 {
+    const EditCase& c = GetParam();
     Build(2);
-    Focus();
-    window->Type("Wheel");
-    Query().MoveBy(1);  // what a wheel turn over the grid does
-    EXPECT_EQ(FileTitle(1), "Wheel");
-    EXPECT_EQ(Query().State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(Shown(), "(MEMO)");
-    EXPECT_FALSE(edit->Modified());
+    for (const std::string& step : c.steps)
+        Step(step);
+    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(Query().State(), c.state);
+    EXPECT_EQ(edit->Modified(), c.modified);
+    EXPECT_EQ(Title(), c.title);
+    EXPECT_EQ(FileTitle(1), c.fileTitle);
+    if (c.allSelected) {
+        EXPECT_TRUE(AllSelected());
+    }
 }
 
-TEST_F(DBEditTest, FocusingAndLeavingWithoutTypingWritesNothingEvenWhileEditing)
-{
-    Build(2);
-    data->source->Edit();
-    data->Field("APfad").SetText("/other.mp3");  // the row is being edited elsewhere
-    Focus();
-    Leave();
-    EXPECT_EQ(Title(), "Title 1");
-    Query().Next();
-    EXPECT_EQ(FileTitle(1), "Title 1");
-}
+const std::string kEte = "It's \xC3\xA9t\xC3\xA9";
+using S = TDataSetState;
 
-TEST_F(DBEditTest, BackspaceAloneMakesTheTextTheNewValue)
-{
-    Build(2);
-    Focus();
-    window->Key(GDK_End);
-    window->Key(GDK_BackSpace);
-    EXPECT_EQ(Shown(), "(MEMO");
-    Leave();
-    Query().Next();
-    EXPECT_EQ(FileTitle(1), "(MEMO") << "the placeholder characters left in the box become the title";
-}
+// clang-format off
+const EditCase kEditCases[] = {
+    // Typing asks for edit state and writes nothing until the box is left;
+    // leaving writes the field but does not post; moving on posts.
+    {"TypingAsksForEditStateAndWritesNothingOnAKeystroke", {"focus", "type:" + kEte},
+     kEte, S::dsEdit, true, "Title 1", "Title 1", false},
+    {"LeavingWritesTheFieldShowsThePlaceholderAndDoesNotPost", {"focus", "type:" + kEte, "leave"},
+     "(MEMO)", S::dsEdit, false, kEte, "Title 1", false},
+    {"MovingOnPostsWhatLeavingWrote", {"focus", "type:" + kEte, "leave", "next"},
+     "(MEMO)", S::dsBrowse, false, "Title 2", kEte, false},
+    // A wheel turn over the grid gathers the typed text without leaving.
+    {"AMoveGathersTheTypedTextWithoutLeaving", {"focus", "type:Wheel", "move"},
+     "(MEMO)", S::dsBrowse, false, "Title 2", "Wheel", false},
+    // Focusing and leaving without typing writes nothing, even while editing.
+    {"FocusingAndLeavingWithoutTypingWritesNothing", {"edit-elsewhere", "focus", "leave"},
+     "(MEMO)", S::dsEdit, false, "Title 1", "Title 1", false},
+    {"FocusingAndLeavingWithoutTypingStoresNothing", {"edit-elsewhere", "focus", "leave", "next"},
+     "(MEMO)", S::dsBrowse, false, "Title 2", "Title 1", false},
+    // The placeholder characters left in the box become the title.
+    {"BackspaceAloneChangesTheText", {"focus", "key:End", "key:BackSpace"},
+     "(MEMO", S::dsEdit, true, "Title 1", "Title 1", false},
+    {"BackspaceAloneMakesTheTextTheNewValue", {"focus", "key:End", "key:BackSpace", "leave", "next"},
+     "(MEMO)", S::dsBrowse, false, "Title 2", "(MEMO", false},
+    {"ChangesAreDroppedWhenTheQueryCannotChange", {"readonly", "focus", "type:x", "key:BackSpace"},
+     "(MEMO)", S::dsBrowse, false, "Title 1", "Title 1", false},
+    // Escape while editing reloads and selects all, keeping the state; the
+    // text typed after the last write is gone.
+    {"EscapeWhileEditingReloadsAndSelectsAllKeepingTheState",
+     {"focus", "type:First", "leave", "focus", "type:Second", "key:Escape"},
+     "(MEMO)", S::dsEdit, false, "First", "Title 1", true},
+    {"EscapeDropsTheTextTypedAfterTheLastWrite",
+     {"focus", "type:First", "leave", "focus", "type:Second", "key:Escape", "leave"},
+     "(MEMO)", S::dsEdit, false, "First", "Title 1", false},
+    {"EnterDoesNothing", {"focus", "type:T", "key:Return"},
+     "T", S::dsEdit, true, "Title 1", "Title 1", false},
+};
+// clang-format on
 
-TEST_F(DBEditTest, ChangesAreDroppedWhenTheQueryCannotChange)
-{
-    Build(2);
-    data->query->SetReadOnly(true);
-    data->query->Open();
-    Focus();
-    window->Type("x");
-    window->Key(GDK_BackSpace);
-    EXPECT_EQ(Shown(), "(MEMO)");
-    EXPECT_EQ(Query().State(), TDataSetState::dsBrowse);
-    EXPECT_FALSE(edit->Modified());
-}
-
-TEST_F(DBEditTest, EscapeWhileEditingReloadsAndSelectsAllKeepingTheState)
-{
-    Build(2);
-    Focus();
-    window->Type("First");
-    Leave();  // written into the field
-    Focus();
-    window->Type("Second");
-    window->Key(GDK_Escape);
-    EXPECT_EQ(Shown(), "(MEMO)");
-    EXPECT_TRUE(AllSelected());
-    EXPECT_EQ(Query().State(), TDataSetState::dsEdit);
-    Leave();
-    EXPECT_EQ(Title(), "First") << "the text typed after the last write is gone";
-}
-
-TEST_F(DBEditTest, EnterDoesNothing)
-{
-    Build(2);
-    Focus();
-    window->Type("T");
-    window->Key(GDK_Return);
-    EXPECT_EQ(Shown(), "T");
-    EXPECT_EQ(Query().State(), TDataSetState::dsEdit);
-    EXPECT_EQ(FileTitle(1), "Title 1");
-}
+INSTANTIATE_TEST_SUITE_P(Keys, DBEditSteps, ::testing::ValuesIn(kEditCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DBEditTest, ReloadsWhenTheTitleChangesElsewhereAndAfterCancel)
 {

@@ -213,6 +213,36 @@ TEST_F(DBGridTest, KeysReachTheGridAndTabStaysInIt)
     EXPECT_EQ(Grid().CurrentColumn(), 10);
 }
 
+// The keypad's keys are the same keys as the main block's: each row of the
+// table is a key, then where the cursor stands (row, column).
+TEST_F(DBGridTest, KeypadKeysMoveLikeTheMainKeys)
+{
+    struct KeyStep {
+        guint keyval;
+        GdkModifierType state;
+        int row;
+        int column;
+    };
+    const GdkModifierType none = static_cast<GdkModifierType>(0);
+    const KeyStep steps[] = {
+        {GDK_KP_Down, none, 1, 0},
+        {GDK_KP_Right, none, 1, 1},
+        {GDK_KP_Left, none, 1, 0},
+        {GDK_KP_Up, none, 0, 0},
+        {GDK_KP_End, none, 0, 10},
+        {GDK_KP_Home, none, 0, 0},
+        {GDK_KP_End, GDK_CONTROL_MASK, 4, 0},
+        {GDK_KP_Home, GDK_CONTROL_MASK, 0, 0},
+        {GDK_KP_Tab, none, 0, 1},
+    };
+    Build(5);
+    for (const KeyStep& step : steps) {
+        Key(step.keyval, step.state);
+        EXPECT_EQ(Grid().CurrentRow(), step.row) << gdk_keyval_name(step.keyval);
+        EXPECT_EQ(Grid().CurrentColumn(), step.column) << gdk_keyval_name(step.keyval);
+    }
+}
+
 TEST_F(DBGridTest, CellEditorIsAnEntryOverTheCurrentCell)
 {
     Build(3);
