@@ -138,11 +138,6 @@ protected:
 
     void Notification(TComponent* component) noexcept override;
 
-    TDataSetState state_ = TDataSetState::dsInactive;
-    bool modified_ = false;
-    std::vector<TField*> fields_;
-    std::vector<TDataSource*> dataSources_;
-
 private:
     // The one place where the state changes; rejects any transition the
     // dataset does not know.
@@ -168,6 +163,10 @@ private:
     void NotifyRecordChanged(TField* field);
     void NotifyUpdateData();
 
+    TDataSetState state_ = TDataSetState::dsInactive;  // changed only by SetState
+    bool modified_ = false;
+    std::vector<TField*> fields_;
+    std::vector<TDataSource*> dataSources_;
     RowStore store_;
     bool streamedActive_ = false;
     int current_ = -1;            // visible row of the cursor, -1 when there is none

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TComponent.h"
+#include "TableInfo.h"
 
 #include <deque>
 #include <functional>
@@ -18,15 +19,6 @@ namespace pe {
 struct SqliteApi;
 class Statement;
 class TDataSet;
-
-// One row of PRAGMA table_info.
-struct TableColumnInfo {
-    std::string name;
-    std::string declaredType;
-    bool notNull = false;
-    std::optional<std::string> defaultText;  // dflt_value as declared
-    int pk = 0;                               // position in the primary key, 0 if none
-};
 
 class TZConnection : public TComponent {
 public:
@@ -88,7 +80,8 @@ private:
     void TakeOutLoginProperties();
     // The value of the first Properties entry of that name (any letter case).
     std::optional<std::string> PropertyValue(const std::string& name) const;
-    void RunSetupStatements(sqlite3* handle);
+    // The PRAGMA statements of the settings, run on the handle being opened.
+    void RunSetupStatements();
     [[noreturn]] void Fail(int resultCode, bool withHandle) const;
 
     std::string database_;

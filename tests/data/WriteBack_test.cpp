@@ -4,8 +4,10 @@
 #include "data/WriteBack.h"
 
 #include "data/ColumnKind.h"
+#include "data/Defaults.h"
 #include "data/DriverManager.h"
 #include "data/Exceptions.h"
+#include "data/QuoteIdentifier.h"
 #include "data/TZConnection.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/StatementLog.h"
