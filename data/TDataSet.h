@@ -60,8 +60,6 @@ public:
     int RowsInMemory() const noexcept;
     // Whether every row has been read from the engine.
     bool AllRowsRead() const noexcept;
-    // Record numbers are meaningful: no filter is ever active.
-    bool IsSequenced() const noexcept { return true; }
     using Bookmark = std::int64_t;
     Bookmark GetBookmark() const;
     void GotoBookmark(Bookmark bookmark);

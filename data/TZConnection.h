@@ -37,7 +37,6 @@ public:
     const std::string& Protocol() const noexcept { return protocol_; }
     void SetProtocol(std::string protocol) { protocol_ = std::move(protocol); }
     int Port() const noexcept { return port_; }
-    void SetPort(int port) { port_ = port; }
     const std::string& User() const noexcept { return user_; }
     const std::string& LibraryLocation() const noexcept { return libraryLocation_; }
     void SetLibraryLocation(std::string location) { libraryLocation_ = std::move(location); }
