@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "QuoteIdentifier.h"
+#include "SameText.h"
 #include "SqliteApi.h"
 #include "Statement.h"
 #include "TZConnection.h"
@@ -15,18 +16,16 @@ namespace pe {
 
 namespace {
 
-std::string ToUpperTrimmed(std::string_view text)
+// Whether the declared type is the word INTEGER itself (any letter case,
+// blanks around it allowed): the engine's rule for the row id column.
+bool DeclaredInteger(std::string_view declared)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    std::string upper(text.substr(begin, end - begin));
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!declared.empty() && blank(declared.front()))
+        declared.remove_prefix(1);
+    while (!declared.empty() && blank(declared.back()))
+        declared.remove_suffix(1);
+    return SameTextIgnoringCase(declared, "INTEGER");
 }
 
 }  // namespace
@@ -84,8 +83,7 @@ void TableKey::FormTable()
         info.writable = true;
         info.autoIncrement =
             row->pk == 1 && IsIntegerKind(ColumnTypeFromDeclaredType(row->declaredType).kind);
-        info.soleIntegerKey =
-            row->pk == 1 && primaryKeyColumns == 1 && ToUpperTrimmed(row->declaredType) == "INTEGER";
+        info.soleIntegerKey = row->pk == 1 && primaryKeyColumns == 1 && DeclaredInteger(row->declaredType);
         info.defaultText = row->defaultText;
         inserts.push_back(i);
     }
