@@ -61,7 +61,8 @@ TEST(RowStoreTest, OneRowIsOneCompactBlock)
         const RowRef row = builder.Build(1);
         EXPECT_GE(row.BlockSize(layout), title.size());
         EXPECT_LE(row.BlockSize(layout),
-                  title.size() + 8 + kHeaderBound + kPerColumnBound * static_cast<std::size_t>(layout.ColumnCount()));
+                  title.size() + 8 + kHeaderBound +
+                      kPerColumnBound * static_cast<std::size_t>(layout.ColumnCount()));
         EXPECT_EQ(row.Cell(layout, 1).bytes, title);
         EXPECT_EQ(row.Cell(layout, 0).integer, 1);
     }
