@@ -61,6 +61,24 @@ bool IsIntegerKind(ColumnKind kind) noexcept
     }
 }
 
+bool IsRealKind(ColumnKind kind) noexcept
+{
+    return kind == ColumnKind::Float || kind == ColumnKind::Double || kind == ColumnKind::Currency ||
+           kind == ColumnKind::BigDecimal;
+}
+
+bool IsReadAsTextKind(ColumnKind kind) noexcept
+{
+    return kind == ColumnKind::String || kind == ColumnKind::UnicodeString ||
+           kind == ColumnKind::AsciiStream || kind == ColumnKind::UnicodeStream;
+}
+
+bool StoresDefaultAsText(ColumnKind kind) noexcept
+{
+    return IsReadAsTextKind(kind) || kind == ColumnKind::GUID || kind == ColumnKind::Date ||
+           kind == ColumnKind::Time || kind == ColumnKind::Timestamp;
+}
+
 namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix)

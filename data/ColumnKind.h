@@ -17,6 +17,15 @@ enum class ColumnKind {
 const char* ColumnKindName(ColumnKind kind) noexcept;
 bool IsStreamKind(ColumnKind kind) noexcept;   // AsciiStream, UnicodeStream, BinaryStream
 bool IsIntegerKind(ColumnKind kind) noexcept;  // Byte .. ULong, Long
+bool IsRealKind(ColumnKind kind) noexcept;     // Float, Double, Currency, BigDecimal
+// Whether a value read into the row store keeps its bytes as text, so that
+// an integer field reads it as a number written out (String, UnicodeString
+// and the two text streams).
+bool IsReadAsTextKind(ColumnKind kind) noexcept;
+// Whether a declared default of the kind is stored as its text: the kinds
+// read as text, and GUID, Date, Time and Timestamp, whose defaults are
+// written out as text too.
+bool StoresDefaultAsText(ColumnKind kind) noexcept;
 
 struct ColumnType {
     ColumnKind kind = ColumnKind::String;

@@ -200,26 +200,12 @@ ValueForm FormOfKind(ColumnKind kind) noexcept
 {
     if (kind == ColumnKind::Boolean || IsIntegerKind(kind))
         return ValueForm::Integer;
-    switch (kind) {
-    case ColumnKind::Float:
-    case ColumnKind::Double:
-    case ColumnKind::Currency:
-    case ColumnKind::BigDecimal:
-        return ValueForm::Real;
-    default:
-        return ValueForm::Bytes;
-    }
+    return IsRealKind(kind) ? ValueForm::Real : ValueForm::Bytes;
 }
 
 bool IsBinaryKind(ColumnKind kind) noexcept
 {
     return kind == ColumnKind::Bytes || kind == ColumnKind::BinaryStream || kind == ColumnKind::GUID;
-}
-
-bool IsTextKind(ColumnKind kind) noexcept
-{
-    return kind == ColumnKind::String || kind == ColumnKind::UnicodeString ||
-           kind == ColumnKind::AsciiStream || kind == ColumnKind::UnicodeStream;
 }
 
 OwnedCell OwnedCell::FromView(const CellView& view)
@@ -696,7 +682,7 @@ std::int64_t IntegerOfCell(const CellView& value, ColumnKind kind) noexcept
         return TruncateToInt64(value.real);
     case CellView::Type::Text:
     case CellView::Type::Blob:
-        return IsTextKind(kind) ? IntegerFromText(value.bytes) : 0;
+        return IsReadAsTextKind(kind) ? IntegerFromText(value.bytes) : 0;
     }
     return 0;
 }

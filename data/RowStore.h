@@ -22,8 +22,6 @@ enum class ValueForm : std::uint8_t { Integer, Real, Bytes };
 ValueForm FormOfKind(ColumnKind kind) noexcept;
 // Whether the bytes of the kind are raw bytes rather than text.
 bool IsBinaryKind(ColumnKind kind) noexcept;
-// Whether values of the kind are text (read as a number by an integer field).
-bool IsTextKind(ColumnKind kind) noexcept;
 
 // A value: its storage class (the engine's NULL, INTEGER, REAL, TEXT or
 // BLOB) and its number or bytes. bytes points into a row block, a pending
@@ -96,7 +94,6 @@ public:
     std::uint32_t UseCount() const noexcept;
     // Bytes of the block itself (large values held apart not counted).
     std::size_t BlockSize(const RowLayout& layout) const noexcept;
-    bool SameBlock(const RowRef& other) const noexcept { return block_ == other.block_; }
 
 private:
     friend class RowBuilder;

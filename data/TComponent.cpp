@@ -1,6 +1,7 @@
 #include "TComponent.h"
 
 #include "Exceptions.h"
+#include "SameText.h"
 
 #include <algorithm>
 
@@ -54,11 +55,7 @@ TComponent* TComponent::FindComponent(std::string_view name) const
     if (name.empty())
         return nullptr;
     for (TComponent* component : components_) {
-        const std::string& own = component->Name();
-        if (own.size() == name.size() &&
-            std::equal(own.begin(), own.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            }))
+        if (SameTextIgnoringCase(component->Name(), name))
             return component;
     }
     return nullptr;

@@ -1,27 +1,15 @@
 #include "TDataSet.h"
 
 #include "Exceptions.h"
+#include "SameText.h"
 #include "TDataSource.h"
 #include "TField.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <exception>
 
 namespace pe {
-
-namespace {
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
 
@@ -144,7 +132,7 @@ void TDataSet::CloseNow() noexcept
     current_ = -1;
     windowFirst_ = 0;
     bof_ = eof_ = true;
-    state_ = TDataSetState::dsInactive;  // every state may close
+    SetState(TDataSetState::dsInactive);  // every state may close: never throws here
 }
 
 void TDataSet::InternalOpen() {}

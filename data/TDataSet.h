@@ -60,8 +60,6 @@ public:
     int RowsInMemory() const noexcept;
     // Whether every row has been read from the engine.
     bool AllRowsRead() const noexcept;
-    // Record numbers are meaningful: no filter is ever active.
-    bool IsSequenced() const noexcept { return true; }
     using Bookmark = std::int64_t;
     Bookmark GetBookmark() const;
     void GotoBookmark(Bookmark bookmark);
@@ -138,11 +136,6 @@ protected:
 
     void Notification(TComponent* component) noexcept override;
 
-    TDataSetState state_ = TDataSetState::dsInactive;
-    bool modified_ = false;
-    std::vector<TField*> fields_;
-    std::vector<TDataSource*> dataSources_;
-
 private:
     // The one place where the state changes; rejects any transition the
     // dataset does not know.
@@ -168,6 +161,10 @@ private:
     void NotifyRecordChanged(TField* field);
     void NotifyUpdateData();
 
+    TDataSetState state_ = TDataSetState::dsInactive;  // changed only by SetState
+    bool modified_ = false;
+    std::vector<TField*> fields_;
+    std::vector<TDataSource*> dataSources_;
     RowStore store_;
     bool streamedActive_ = false;
     int current_ = -1;            // visible row of the cursor, -1 when there is none

@@ -2,26 +2,20 @@
 
 #include "DriverManager.h"
 #include "Exceptions.h"
+#include "SameText.h"
 #include "SqliteApi.h"
 #include "SqliteLibrary.h"
 #include "Statement.h"
 #include "TDataSet.h"
-#include "WriteBack.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
 namespace pe {
 
 namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The texts of the result codes 0 to 26, used when the library cannot give
 // one itself.
@@ -79,11 +73,6 @@ std::string ErrorText(const SqliteApi& api, int resultCode, bool haveHandle)
     return "unknown error";
 }
 
-bool Passes(int resultCode)
-{
-    return resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE;
-}
-
 // A whole number in decimal, with an optional sign; nothing else around it.
 std::optional<int> WholeNumber(const std::string& text)
 {
@@ -101,7 +90,7 @@ std::optional<int> WholeNumber(const std::string& text)
 bool IsTrue(const std::string& text)
 {
     for (const char* word : {"ON", "T", "TRUE", "Y", "YES"})
-        if (EqualsIgnoringCase(text, word))
+        if (SameTextIgnoringCase(text, word))
             return true;
     std::optional<int> number = WholeNumber(text);
     return number && *number != 0;
@@ -160,7 +149,8 @@ void TZConnection::SetProperty(const std::string& name, const PropValue& value, 
         std::string entry = std::string("AutoEncodeStrings=") + (value.AsBoolean(name) ? "ON" : "");
         auto it = std::find_if(properties_.begin(), properties_.end(), [](const std::string& line) {
             auto equals = line.find('=');
-            return equals != std::string::npos && EqualsIgnoringCase(line.substr(0, equals), "AutoEncodeStrings");
+            return equals != std::string::npos &&
+                   SameTextIgnoringCase(line.substr(0, equals), "AutoEncodeStrings");
         });
         if (it != properties_.end())
             *it = entry;
@@ -201,7 +191,7 @@ std::optional<std::string> TZConnection::PropertyValue(const std::string& name) 
 {
     for (const std::string& line : properties_) {
         auto equals = line.find('=');
-        if (equals != std::string::npos && EqualsIgnoringCase(line.substr(0, equals), name))
+        if (equals != std::string::npos && SameTextIgnoringCase(line.substr(0, equals), name))
             return line.substr(equals + 1);
     }
     return std::nullopt;
@@ -219,8 +209,9 @@ void TZConnection::TakeOutLoginProperties()
     for (auto it = properties_.begin(); it != properties_.end();) {
         auto equals = it->find('=');
         std::string key = it->substr(0, equals);
-        const Target* target = std::find_if(std::begin(targets), std::end(targets),
-                                            [&](const Target& t) { return EqualsIgnoringCase(key, t.name); });
+        const Target* target = std::find_if(std::begin(targets), std::end(targets), [&](const Target& t) {
+            return SameTextIgnoringCase(key, t.name);
+        });
         if (equals == std::string::npos || target == std::end(targets)) {
             ++it;
             continue;
@@ -266,35 +257,47 @@ void TZConnection::Connect()
     int rc = api.open(database_.c_str(), &db);
     if (!db)
         Fail(SQLITE_ERROR, false);
-    library.HandleOpened();
-    try {
-        if (rc != SQLITE_OK)
-            Fail(rc, true);
-        if (openObserver_)
-            openObserver_(db);
-        std::optional<std::string> encrypted = PropertyValue("encrypted");
-        if (encrypted && IsTrue(*encrypted) && api.key) {
-            rc = api.key(db, password_.data(), static_cast<int>(password_.size()));
-            if (!Passes(rc))
-                Fail(rc, true);
+
+    // The new handle is the connection's while the set-up runs (its
+    // statements run on it); on any failure it is closed again and the
+    // connection is left closed.
+    struct OpeningHandle {
+        TZConnection& connection;
+        SqliteLibrary& library;
+        bool kept = false;
+        OpeningHandle(TZConnection& c, SqliteLibrary& l, sqlite3* handle) : connection(c), library(l)
+        {
+            library.HandleOpened();
+            connection.handle_ = handle;
         }
-        std::optional<std::string> busyTimeout = PropertyValue("busytimeout");
-        std::optional<int> milliseconds = busyTimeout ? WholeNumber(*busyTimeout) : std::nullopt;
-        if (milliseconds && *milliseconds >= 0 && api.busy_timeout) {
-            rc = api.busy_timeout(db, *milliseconds);
-            if (!Passes(rc))
-                Fail(rc, true);
+        ~OpeningHandle()
+        {
+            if (kept)
+                return;
+            sqlite3* handle = connection.handle_;
+            connection.handle_ = nullptr;
+            library.Api().close(handle);
+            library.HandleClosed();
         }
-        RunSetupStatements(db);
-    } catch (...) {
-        api.close(db);
-        library.HandleClosed();
-        throw;
-    }
-    handle_ = db;
+        OpeningHandle(const OpeningHandle&) = delete;
+        OpeningHandle& operator=(const OpeningHandle&) = delete;
+    } opening(*this, library, db);
+
+    Check(rc);
+    if (openObserver_)
+        openObserver_(db);
+    std::optional<std::string> encrypted = PropertyValue("encrypted");
+    if (encrypted && IsTrue(*encrypted) && api.key)
+        Check(api.key(db, password_.data(), static_cast<int>(password_.size())));
+    std::optional<std::string> busyTimeout = PropertyValue("busytimeout");
+    std::optional<int> milliseconds = busyTimeout ? WholeNumber(*busyTimeout) : std::nullopt;
+    if (milliseconds && *milliseconds >= 0 && api.busy_timeout)
+        Check(api.busy_timeout(db, *milliseconds));
+    RunSetupStatements();
+    opening.kept = true;
 }
 
-void TZConnection::RunSetupStatements(sqlite3* db)
+void TZConnection::RunSetupStatements()
 {
     std::vector<std::string> statements;
     std::optional<std::string> cacheSize = PropertyValue("cache_size");
@@ -314,20 +317,10 @@ void TZConnection::RunSetupStatements(sqlite3* db)
 
     const SqliteApi& api = Api();
     for (const std::string& sql : statements) {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = api.prepare_v2(db, sql.c_str(), static_cast<int>(sql.size() + 1), &stmt, nullptr);
-        if (rc == SQLITE_OK)
-            rc = api.step(stmt);
-        if (Passes(rc))
-            rc = api.reset(stmt);
-        if (!Passes(rc)) {
-            std::string text = ErrorText(api, rc, true);
-            api.finalize(stmt);
-            throw EZSQLException("SQL Error: " + text, rc);
-        }
-        rc = api.finalize(stmt);
-        if (!Passes(rc))
-            Fail(rc, true);
+        Statement statement(*this, sql);
+        const int rc = api.step(statement.Get());
+        api.reset(statement.Get());
+        Check(rc);
     }
 }
 
@@ -369,35 +362,8 @@ const std::vector<TableColumnInfo>& TZConnection::TableInfo(const std::string& d
         if (entry.database == database && entry.table == table)
             return entry.columns;
 
-    std::string quotedTable;
-    for (char c : table) {
-        quotedTable += c;
-        if (c == '\'')
-            quotedTable += '\'';
-    }
-    std::string sql = "PRAGMA " + (database.empty() ? std::string() : QuoteIdentifier(database) + ".") +
-                      "table_info('" + quotedTable + "')";
-    Statement statement(*this, sql);
-    const SqliteApi& api = Api();
-    std::vector<TableColumnInfo> columns;
-    for (;;) {
-        int rc = api.step(statement.Get());
-        Check(rc);
-        if (rc != SQLITE_ROW)
-            break;
-        auto text = [&](int column) {
-            const unsigned char* value = api.column_text(statement.Get(), column);
-            return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
-        };
-        TableColumnInfo column;
-        column.name = text(1);
-        column.declaredType = text(2);
-        column.notNull = api.column_int64(statement.Get(), 3) != 0;
-        if (api.column_type(statement.Get(), 4) != SQLITE_NULL)
-            column.defaultText = text(4);
-        column.pk = static_cast<int>(api.column_int64(statement.Get(), 5));
-        columns.push_back(std::move(column));
-    }
+    std::vector<TableColumnInfo> columns =
+        ReadTableInfo(*this, TablePragmaText(database, "table_info", table));
     tableInfo_.push_back({database, table, std::move(columns)});
     return tableInfo_.back().columns;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TComponent.h"
+#include "TableInfo.h"
 
 #include <deque>
 #include <functional>
@@ -18,15 +19,6 @@ namespace pe {
 struct SqliteApi;
 class Statement;
 class TDataSet;
-
-// One row of PRAGMA table_info.
-struct TableColumnInfo {
-    std::string name;
-    std::string declaredType;
-    bool notNull = false;
-    std::optional<std::string> defaultText;  // dflt_value as declared
-    int pk = 0;                               // position in the primary key, 0 if none
-};
 
 class TZConnection : public TComponent {
 public:
@@ -45,7 +37,6 @@ public:
     const std::string& Protocol() const noexcept { return protocol_; }
     void SetProtocol(std::string protocol) { protocol_ = std::move(protocol); }
     int Port() const noexcept { return port_; }
-    void SetPort(int port) { port_ = port; }
     const std::string& User() const noexcept { return user_; }
     const std::string& LibraryLocation() const noexcept { return libraryLocation_; }
     void SetLibraryLocation(std::string location) { libraryLocation_ = std::move(location); }
@@ -88,7 +79,8 @@ private:
     void TakeOutLoginProperties();
     // The value of the first Properties entry of that name (any letter case).
     std::optional<std::string> PropertyValue(const std::string& name) const;
-    void RunSetupStatements(sqlite3* handle);
+    // The PRAGMA statements of the settings, run on the handle being opened.
+    void RunSetupStatements();
     [[noreturn]] void Fail(int resultCode, bool withHandle) const;
 
     std::string database_;

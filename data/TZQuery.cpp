@@ -1,6 +1,7 @@
 #include "TZQuery.h"
 
 #include "Exceptions.h"
+#include "SameText.h"
 #include "SqliteApi.h"
 #include "Statement.h"
 #include "TZConnection.h"
@@ -14,14 +15,6 @@
 namespace pe {
 
 namespace {
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Counts the statements in a query text: parts separated by ";" outside
 // quotes and comments that hold anything but blanks and comments.
@@ -249,8 +242,10 @@ void TZQuery::InternalOpen()
     const SqliteApi& api = *api_;
     sqlite3_stmt* stmt = statement_->Get();
 
-    if (api.bind_parameter_count)
-        api.bind_parameter_count(stmt);
+    // Values are never bound into the query: a text with parameters is
+    // refused rather than run with every parameter NULL.
+    if (api.bind_parameter_count && api.bind_parameter_count(stmt) != 0)
+        throw EDatabaseError::ForComponent(Name(), "The query text must not hold parameters");
     if (api.clear_bindings)
         connection_->Check(api.clear_bindings(stmt));
 

@@ -27,13 +27,19 @@ int HexDigit(char c)
     return -1;
 }
 
-}  // namespace
+// What reading a whole number from pos on found: an optional "+" or "-",
+// then decimal digits, or hexadecimal after "$" or "0x"; reading stops at the
+// first character that is no digit. value is empty when the number does not
+// fit in 64 bits.
+struct IntegerScan {
+    std::optional<std::int64_t> value;
+    std::size_t digits = 0;
+    std::size_t end = 0;  // where reading stopped
+};
 
-std::int64_t IntegerFromText(std::string_view text) noexcept
+IntegerScan ScanInteger(std::string_view text, std::size_t pos) noexcept
 {
-    std::size_t pos = 0;
-    while (pos < text.size() && IsBlank(text[pos]))
-        ++pos;
+    IntegerScan scan;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
         negative = text[pos] == '-';
@@ -53,22 +59,54 @@ std::int64_t IntegerFromText(std::string_view text) noexcept
                                     ? static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
                                     : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     std::uint64_t magnitude = 0;
-    for (; pos < text.size(); ++pos) {
+    for (; pos < text.size(); ++pos, ++scan.digits) {
         const char c = text[pos];
         const int digit = base == 16 ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-        if (digit < 0) {
-            if (IsBlank(c))
-                break;
-            return 0;
+        if (digit < 0)
+            break;
+        if (magnitude > (limit - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(base)) {
+            scan.end = pos;
+            return scan;
         }
-        if (magnitude > (limit - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(base))
-            return 0;
         magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     }
+    scan.end = pos;
     if (negative)
-        return magnitude == limit ? std::numeric_limits<std::int64_t>::min()
-                                  : -static_cast<std::int64_t>(magnitude);
-    return static_cast<std::int64_t>(magnitude);
+        scan.value = magnitude == limit ? std::numeric_limits<std::int64_t>::min()
+                                        : -static_cast<std::int64_t>(magnitude);
+    else
+        scan.value = static_cast<std::int64_t>(magnitude);
+    return scan;
+}
+
+}  // namespace
+
+std::int64_t IntegerFromText(std::string_view text) noexcept
+{
+    std::size_t pos = 0;
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+    const IntegerScan scan = ScanInteger(text, pos);
+    // Reading that stops at a blank keeps the number read so far.
+    if (!scan.value || (scan.end < text.size() && !IsBlank(text[scan.end])))
+        return 0;
+    return *scan.value;
+}
+
+std::optional<std::int64_t> IntegerFromWholeText(std::string_view text) noexcept
+{
+    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && space(text[begin]))
+        ++begin;
+    while (end > begin && space(text[end - 1]))
+        --end;
+    const std::string_view number = text.substr(begin, end - begin);
+    const IntegerScan scan = ScanInteger(number, 0);
+    if (!scan.value || scan.digits == 0 || scan.end != number.size())
+        return std::nullopt;
+    return scan.value;
 }
 
 std::int64_t TruncateToInt64(double value) noexcept

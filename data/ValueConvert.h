@@ -15,6 +15,11 @@ namespace pe {
 // reading that stops at any other character, or overflows, gives 0.
 std::int64_t IntegerFromText(std::string_view text) noexcept;
 
+// A text that is a whole number as a whole, by the same number rules (blanks
+// of any kind around it allowed): the number, or nullopt when anything else
+// is in the text or the number does not fit in 64 bits.
+std::optional<std::int64_t> IntegerFromWholeText(std::string_view text) noexcept;
+
 // A REAL truncated toward zero, clamped to the 64-bit range (NaN gives 0).
 std::int64_t TruncateToInt64(double value) noexcept;
 

@@ -3,50 +3,16 @@
 // exactly one row changed.
 #pragma once
 
-#include "ColumnKind.h"
 #include "PendingRow.h"
+#include "TableKey.h"
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace pe {
 
 class TZConnection;
-
-// What the result of the query says of one of its columns.
-struct ResultColumn {
-    std::string label;         // sqlite3_column_name
-    std::string originName;    // sqlite3_column_origin_name, empty when unknown
-    std::string tableName;     // sqlite3_column_table_name, empty when unknown
-    std::string databaseName;  // sqlite3_column_database_name, empty when unknown
-    ColumnType type;
-};
-
-// Quotes a table, database or column name for SQL text: names of lower-case
-// ASCII letters, digits and underscores only (not starting with a digit, not
-// an SQL keyword, not empty) stay bare; every other name is written between
-// double quotes with inner double quotes doubled.
-std::string QuoteIdentifier(std::string_view name);
-
-// The defaults query of an insert: runs sql ("SELECT " and the declared
-// default texts) when it compiles to exactly one read-only statement with
-// nothing after it and with one result column per entry of kinds. The values
-// of its first row come back converted into the kinds; a value a kind cannot
-// hold comes back NULL. A text that does not compile, or is not such a
-// statement, throws EZSQLException "SQL Error: %s" before anything runs, as
-// does an engine error while the query runs.
-std::vector<OwnedCell> ReadDefaultValues(TZConnection& connection, const std::string& sql,
-                                         const std::vector<ColumnKind>& kinds);
-
-// A declared default written as a bare word: an identifier, plain or quoted,
-// which the engine stores as its text (DEFAULT hello stores 'hello'). Gives
-// that text; nothing for any other default (NULL, TRUE, FALSE and the
-// CURRENT_ words are values, not words).
-std::optional<std::string> BareWordDefault(std::string_view declared);
 
 class WriteBack {
 public:

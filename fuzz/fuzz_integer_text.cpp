@@ -1,5 +1,6 @@
 // Text -> integer conversions. IntegerFromText (a TEXT value read into a
-// "Long" column) and ParseInt64Strict (a PLID typed by the user) are checked
+// "Long" column), IntegerFromWholeText (a declared default stored as text)
+// and ParseInt64Strict (a PLID typed by the user) are checked
 // against second readings done with 128-bit arithmetic; TruncateToInt64,
 // RealFromText and TextOfReal against their contracts.
 #include "FuzzCheck.h"
@@ -70,6 +71,45 @@ std::int64_t ExpectedInteger(std::string_view t)
     return static_cast<std::int64_t>(value);
 }
 
+// Blanks of any kind around it, a sign, "$" or "0x" for hexadecimal, at
+// least one digit and nothing else, within 64 bits.
+std::optional<std::int64_t> ExpectedWhole(std::string_view t)
+{
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!t.empty() && space(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && space(t.back()))
+        t.remove_suffix(1);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        negative = t[i++] == '-';
+    int base = 10;
+    if (t.substr(i, 1) == "$") {
+        base = 16;
+        i += 1;
+    } else if (t.substr(i, 2) == "0x" || t.substr(i, 2) == "0X") {
+        base = 16;
+        i += 2;
+    }
+    if (i == t.size())
+        return std::nullopt;
+    Wide value = 0;
+    for (; i < t.size(); ++i) {
+        const int digit = DigitValue(t[i], base);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > kMax + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < kMin || value > kMax)
+        return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
 // One optional sign, then only decimal digits, within 64 bits.
 std::optional<std::int64_t> ExpectedStrict(std::string_view t)
 {
@@ -112,6 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read != expected)
         Broken("IntegerFromText(" + Escaped(text) + ") = " + std::to_string(read) + ", expected " +
                std::to_string(expected));
+
+    const std::optional<std::int64_t> whole = pe::IntegerFromWholeText(text);
+    const std::optional<std::int64_t> expectedWhole = ExpectedWhole(text);
+    if (whole != expectedWhole)
+        Broken("IntegerFromWholeText(" + Escaped(text) + ") = " + Show(whole) + ", expected " +
+               Show(expectedWhole));
 
     const std::optional<std::int64_t> strict = pe::ParseInt64Strict(text);
     const std::optional<std::int64_t> expectedStrict = ExpectedStrict(text);

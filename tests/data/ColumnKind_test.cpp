@@ -97,5 +97,45 @@ TEST(ColumnKindTest, StreamAndIntegerKinds)
         EXPECT_FALSE(IsIntegerKind(kind)) << ColumnKindName(kind);
 }
 
+// Two different questions with two different lists: how a value is read
+// into the row store (as text an integer field reads as a number), and how
+// a declared default is stored. Every kind has its row.
+TEST(ColumnKindTest, ReadAsTextAndDefaultStoredAsTextLists)
+{
+    struct Case {
+        ColumnKind kind;
+        bool readAsText;
+        bool defaultAsText;
+    };
+    const Case cases[] = {
+        {ColumnKind::Boolean, false, false},      {ColumnKind::Byte, false, false},
+        {ColumnKind::Short, false, false},        {ColumnKind::Word, false, false},
+        {ColumnKind::Small, false, false},        {ColumnKind::LongWord, false, false},
+        {ColumnKind::Integer, false, false},      {ColumnKind::ULong, false, false},
+        {ColumnKind::Long, false, false},         {ColumnKind::Float, false, false},
+        {ColumnKind::Double, false, false},       {ColumnKind::Currency, false, false},
+        {ColumnKind::BigDecimal, false, false},   {ColumnKind::String, true, true},
+        {ColumnKind::UnicodeString, true, true},  {ColumnKind::Bytes, false, false},
+        {ColumnKind::GUID, false, true},          {ColumnKind::Date, false, true},
+        {ColumnKind::Time, false, true},          {ColumnKind::Timestamp, false, true},
+        {ColumnKind::Array, false, false},        {ColumnKind::DataSet, false, false},
+        {ColumnKind::AsciiStream, true, true},    {ColumnKind::UnicodeStream, true, true},
+        {ColumnKind::BinaryStream, false, false}, {ColumnKind::Unknown, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsReadAsTextKind(c.kind), c.readAsText) << ColumnKindName(c.kind);
+        EXPECT_EQ(StoresDefaultAsText(c.kind), c.defaultAsText) << ColumnKindName(c.kind);
+    }
+}
+
+TEST(ColumnKindTest, RealKinds)
+{
+    for (ColumnKind kind :
+         {ColumnKind::Float, ColumnKind::Double, ColumnKind::Currency, ColumnKind::BigDecimal})
+        EXPECT_TRUE(IsRealKind(kind)) << ColumnKindName(kind);
+    for (ColumnKind kind : {ColumnKind::Long, ColumnKind::Boolean, ColumnKind::String, ColumnKind::Bytes})
+        EXPECT_FALSE(IsRealKind(kind)) << ColumnKindName(kind);
+}
+
 } // namespace
 } // namespace pe

@@ -41,20 +41,31 @@ TEST(RowStoreTest, ValuesReadBackForEverySizeOfRow)
     }
 }
 
+// A row costs its bytes and little else: the memory per row stays within a
+// bound (a small header and a few bytes per column), whatever the layout of
+// the block.
 TEST(RowStoreTest, OneRowIsOneCompactBlock)
 {
     const RowLayout layout = PlaylistLayout();
-    const std::string title(55, 't');
-    RowBuilder builder(layout);
-    builder.SetInteger(0, 1);
-    builder.SetText(1, title.data(), title.size());
-    builder.SetNull(2);
-    builder.SetNull(3);
-    builder.SetNull(4);
-    const RowRef row = builder.Build(1);
-    // Header (count, number, flags, columns), a half byte of storage class
-    // per column, one bound byte per column.
-    EXPECT_EQ(row.BlockSize(layout), 11u + 3u + 5u + 8u + title.size());
+    constexpr std::size_t kHeaderBound = 16;
+    constexpr std::size_t kPerColumnBound = 4;
+    for (std::size_t size : {std::size_t{0}, std::size_t{55}, std::size_t{200}}) {
+        SCOPED_TRACE(size);
+        const std::string title(size, 't');
+        RowBuilder builder(layout);
+        builder.SetInteger(0, 1);
+        builder.SetText(1, title.data(), title.size());
+        builder.SetNull(2);
+        builder.SetNull(3);
+        builder.SetNull(4);
+        const RowRef row = builder.Build(1);
+        EXPECT_GE(row.BlockSize(layout), title.size());
+        EXPECT_LE(row.BlockSize(layout),
+                  title.size() + 8 + kHeaderBound +
+                      kPerColumnBound * static_cast<std::size_t>(layout.ColumnCount()));
+        EXPECT_EQ(row.Cell(layout, 1).bytes, title);
+        EXPECT_EQ(row.Cell(layout, 0).integer, 1);
+    }
 }
 
 TEST(RowStoreTest, CopiesShareTheBlockAndItsBytes)

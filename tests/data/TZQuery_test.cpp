@@ -357,6 +357,30 @@ TEST_F(TZQueryTest, QueryTextMustHoldExactlyOneStatement)
     }
 }
 
+// Values never enter the query: a text with parameters is refused at
+// opening, never run with its parameters NULL.
+TEST_F(TZQueryTest, QueryTextWithParametersIsRefused)
+{
+    CreatePlaylist(path, 3);
+    for (const char* sql : {"SELECT * FROM PLIst WHERE PLID = ?", "SELECT * FROM PLIst WHERE PLID = :plid",
+                            "SELECT * FROM PLIst WHERE PLID = ?1 OR PLID = @p OR PLID = $p"}) {
+        SCOPED_TRACE(sql);
+        PlaylistQuery q(path, false, sql);
+        try {
+            q.query->Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& error) {
+            EXPECT_NE(std::string(error.what()).find("The query text must not hold parameters"),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_FALSE(q.query->Active());
+    }
+    PlaylistQuery plain(path, false, "SELECT * FROM PLIst WHERE PLID = 2");
+    plain.query->Open();
+    EXPECT_EQ(plain.query->RecordCount(), 1);
+}
+
 TEST_F(TZQueryTest, FailedStepKeepsTheRowsAndTheNextMoveStepsAgain)
 {
     CreatePlaylist(path, 25);

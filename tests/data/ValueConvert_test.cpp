@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace pe {
@@ -40,6 +41,42 @@ TEST(ValueConvertTest, IntegerFromTextFollowsTheLongColumnRules)
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(IntegerFromText(c.text), c.value) << '"' << c.text << '"';
+}
+
+// The same number rules over a whole text, for a declared default stored
+// as text: anything but the number and blanks around it gives nothing,
+// where IntegerFromText gives 0 or the number before a blank.
+TEST(ValueConvertTest, IntegerFromWholeTextTakesOnlyAWholeNumber)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> value;
+    };
+    const Case cases[] = {
+        {"42", 42},
+        {" \n42\t ", 42},  // blanks of any kind around it
+        {"+42", 42},
+        {"-42", -42},
+        {"0x1F", 31},
+        {"$1f", 31},
+        {"-$10", -16},
+        {"0", 0},
+        {"12 apples", std::nullopt},
+        {"12apples", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"-", std::nullopt},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"12.5", std::nullopt},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"-0x8000000000000001", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IntegerFromWholeText(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(ValueConvertTest, RealsAreTruncatedTowardZero)

@@ -59,6 +59,12 @@ std::string RowCountMessage(int count)
     return std::to_string(count) + " record(s) updated. Only one record should have been updated.";
 }
 
+// Whether the connection is outside any transaction.
+bool InAutocommit(const PlaylistQuery& q)
+{
+    return sqlite3_get_autocommit(q.connection->Handle()) != 0;
+}
+
 class ZQueryEditingTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -166,12 +172,10 @@ TEST_F(ZQueryEditingTest, ChangedPlidIsSetAndTheRowFoundByItsOldValue)
 {
     CreatePlaylist(path, 3);
     PlaylistQuery q(path);
-    test::StatementLog log(*q.connection);
     q.query->Next();
     q.query->Edit();
     q.Field("PLID").SetAsString("20");
     q.query->Post();
-    EXPECT_EQ(Writes(log), Texts{"UPDATE OR ABORT main.\"PLIst\" SET \"PLID\"=? WHERE \"PLID\"=?"});
     EXPECT_EQ(FileRows("SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
               (Rows{{"1", "Title 1"}, {"3", "Title 3"}, {"20", "Title 2"}}));
     EXPECT_EQ(q.Text("PLID"), "20");
@@ -194,34 +198,51 @@ TEST_F(ZQueryEditingTest, ClearedTextIsStoredAsNullAndEmptyTextFromTheFileStaysE
 TEST_F(ZQueryEditingTest, TextsRoundTripByteForByte)
 {
     CreatePlaylist(path, 1);
-    const std::string text =
-        "It's a \"quote\";\nline two\r\n\xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC -- DROP TABLE PLIst";
-    {
-        PlaylistQuery q(path);
-        q.query->Edit();
-        q.Field("ATitel").SetAsString(text);
-        q.Field("Af6").SetAsString(text);
-        q.query->Post();
-        EXPECT_EQ(q.Text("ATitel"), text);
+    const std::string texts[] = {
+        "It's a \"quote\";\nline two\r\n\xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC -- DROP TABLE PLIst",
+        "line one\nline two\r\nline three\r",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5",
+        "'); DROP TABLE PLIst; --",
+        "not UTF-8: \xFF\xFE",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        {
+            PlaylistQuery q(path);
+            q.query->Edit();
+            q.Field("ATitel").SetAsString(text);
+            q.Field("Af6").SetAsString(text);
+            q.query->Post();
+            EXPECT_EQ(q.Text("ATitel"), text);
+        }
+        EXPECT_EQ(FileRows("SELECT ATitel, Af6, typeof(ATitel) FROM PLIst"), (Rows{{text, text, "text"}}));
+        PlaylistQuery again(path);
+        EXPECT_EQ(again.Text("ATitel"), text);
     }
-    EXPECT_EQ(FileRows("SELECT ATitel, Af6 FROM PLIst"), (Rows{{text, text}}));
-    PlaylistQuery again(path);
-    EXPECT_EQ(again.Text("ATitel"), text);
+
+    // A new row keeps its bytes too.
+    const std::string joined = texts[2] + texts[1];
+    PlaylistQuery q(path);
+    q.query->Append();
+    q.Field("PLID").SetAsString("50");
+    q.Field("ARegist").SetAsString(joined);
+    q.query->Post();
+    EXPECT_EQ(FileRows("SELECT ARegist FROM PLIst WHERE PLID = 50"), (Rows{{joined}}));
+    EXPECT_EQ(FileRows("SELECT count(*) FROM PLIst"), (Rows{{"2"}}));
 }
 
 TEST_F(ZQueryEditingTest, NullKeyIsMatchedWithIsNull)
 {
     ExecSql(path, std::string(kNoKeySchema) +
-                      "INSERT INTO PLIst (PLID, ATitel) VALUES (NULL, 'no key'), (1, 'one');");
+                      "INSERT INTO PLIst (PLID, ATitel) VALUES (NULL, 'no key'), (1, 'one'), (2, 'two');");
     PlaylistQuery q(path);
-    test::StatementLog log(*q.connection);
     q.query->Edit();
     q.Field("ATitel").SetAsString("found by IS NULL");
     q.query->Post();
-    EXPECT_EQ(Writes(log), Texts{"UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\" IS NULL"});
-    EXPECT_EQ(FileRows(), (Rows{{std::nullopt, "found by IS NULL"}, {"1", "one"}}));
+    EXPECT_EQ(FileRows(), (Rows{{std::nullopt, "found by IS NULL"}, {"1", "one"}, {"2", "two"}}));
     q.query->Delete();
-    EXPECT_EQ(FileRows(), (Rows{{"1", "one"}}));
+    EXPECT_EQ(FileRows(), (Rows{{"1", "one"}, {"2", "two"}}));
 }
 
 TEST_F(ZQueryEditingTest, NewRowWithEmptyPlidGetsTheEnginesKeyAndCanBeEditedAgain)
@@ -388,7 +409,10 @@ TEST_F(ZQueryEditingTest, DuplicatePlidInsertFailsAndKeepsTheNewRowForCorrection
     EXPECT_EQ(q.Text("ATitel"), "duplicate");
     EXPECT_TRUE(q.query->Modified());
     EXPECT_EQ(q.query->RowsInMemory(), 4);
+    EXPECT_TRUE(InAutocommit(q));
+    EXPECT_EQ(FileRows(), (Rows{{"1", "Title 1"}, {"2", "Title 2"}, {"3", "Title 3"}}));
 
+    // Corrected, the same row goes in.
     q.Field("PLID").SetAsString("9");
     q.query->Post();
     EXPECT_EQ(q.query->State(), State::dsBrowse);
@@ -398,7 +422,9 @@ TEST_F(ZQueryEditingTest, DuplicatePlidInsertFailsAndKeepsTheNewRowForCorrection
 
 TEST_F(ZQueryEditingTest, RepeatedPlidWithoutPrimaryKeyFailsWithCountTwoAndChangesNothing)
 {
-    ExecSql(path, std::string(kNoKeySchema) + "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'a'), (1, 'b');");
+    ExecSql(path, std::string(kNoKeySchema) +
+                      "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'a'), (1, 'b'), (6, 'other');");
+    const Rows unchanged{{"1", "a"}, {"1", "b"}, {"6", "other"}};
     PlaylistQuery q(path);
     q.query->Edit();
     q.Field("ATitel").SetAsString("typed");
@@ -410,13 +436,27 @@ TEST_F(ZQueryEditingTest, RepeatedPlidWithoutPrimaryKeyFailsWithCountTwoAndChang
     }
     EXPECT_EQ(q.query->State(), State::dsEdit);
     EXPECT_EQ(q.Text("ATitel"), "typed");
-    EXPECT_EQ(FileRows(), (Rows{{"1", "a"}, {"1", "b"}}));
+    EXPECT_TRUE(InAutocommit(q));
+    EXPECT_EQ(FileRows(), unchanged);
     q.query->Cancel();  // the row store kept the earlier version
     EXPECT_EQ(q.Text("ATitel"), "a");
 
-    EXPECT_THROW(q.query->Delete(), EZSQLException);
-    EXPECT_EQ(q.query->RecordCount(), 2);
-    EXPECT_EQ(FileRows(), (Rows{{"1", "a"}, {"1", "b"}}));
+    try {
+        q.query->Delete();
+        FAIL() << "deleted";
+    } catch (const EZSQLException& error) {
+        EXPECT_EQ(error.Message(), RowCountMessage(2));
+    }
+    EXPECT_TRUE(InAutocommit(q));
+    EXPECT_EQ(q.query->RecordCount(), 3);
+    EXPECT_EQ(FileRows(), unchanged);
+
+    // The row the key singles out is still written.
+    q.query->Last();
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("renamed");
+    q.query->Post();
+    EXPECT_EQ(FileRows("SELECT ATitel FROM PLIst WHERE PLID = 6"), (Rows{{"renamed"}}));
 }
 
 TEST_F(ZQueryEditingTest, RowDeletedByAnotherConnectionFailsWithCountZero)
@@ -442,8 +482,10 @@ TEST_F(ZQueryEditingTest, RowDeletedByAnotherConnectionFailsWithCountZero)
     } catch (const EZSQLException& error) {
         EXPECT_EQ(error.Message(), RowCountMessage(0));
     }
+    EXPECT_TRUE(InAutocommit(q));
     EXPECT_EQ(q.query->RecordCount(), 3);
     EXPECT_EQ(q.Text("PLID"), "2");
+    EXPECT_EQ(FileRows("SELECT PLID FROM PLIst ORDER BY PLID"), (Rows{{"1"}, {"3"}}));
 }
 
 TEST_F(ZQueryEditingTest, InvalidPlidTextIsRefusedBeforeTheMove)
@@ -503,6 +545,7 @@ TEST_F(ZQueryEditingTest, ReadOnlyFileFailsTheFirstWriteAndKeepsTheValues)
             }
             outcome += q.query->State() == State::dsEdit ? "|edit" : "|not edit";
             outcome += "|" + q.Text("ATitel");
+            outcome += InAutocommit(q) ? "" : "|transaction left open";
         } catch (const std::exception& error) {
             outcome = std::string("unexpected: ") + error.what();
         }

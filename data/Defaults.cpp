@@ -1,0 +1,263 @@
+#include "Defaults.h"
+
+#include "Exceptions.h"
+#include "SameText.h"
+#include "SqliteApi.h"
+#include "Statement.h"
+#include "TZConnection.h"
+#include "ValueConvert.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace pe {
+
+namespace {
+
+bool OnlyBlanks(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
+
+// The range an integer kind can hold.
+std::pair<std::int64_t, std::int64_t> IntegerRange(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Byte:
+        return {0, 255};
+    case ColumnKind::Short:
+        return {-128, 127};
+    case ColumnKind::Word:
+        return {0, 65535};
+    case ColumnKind::Small:
+        return {-32768, 32767};
+    case ColumnKind::LongWord:
+        return {0, 4294967295LL};
+    case ColumnKind::Integer:
+        return {INT32_MIN, INT32_MAX};
+    case ColumnKind::ULong:
+        return {0, INT64_MAX};
+    default:
+        return {INT64_MIN, INT64_MAX};
+    }
+}
+
+using Type = CellView::Type;
+
+// One value of the defaults query as the engine gave it: its storage class
+// and, for numbers, the engine's own text of it.
+struct EngineValue {
+    OwnedCell value;
+    std::string text;  // INTEGER and REAL: the engine's text
+};
+
+// The value as its column holds it, or nothing when the column cannot hold
+// it (a text that is no number in an integer column, and the like).
+std::optional<OwnedCell> StoreInto(ColumnKind kind, const EngineValue& engine)
+{
+    const OwnedCell& in = engine.value;
+    if (in.View().IsNull())
+        return OwnedCell{};
+    if (IsIntegerKind(kind) || kind == ColumnKind::Boolean) {
+        std::int64_t number;
+        if (in.type == Type::Integer) {
+            number = in.integer;
+        } else if (in.type == Type::Real) {
+            if (!std::isfinite(in.real) || in.real != std::trunc(in.real) ||
+                in.real < -9223372036854775808.0 || in.real >= 9223372036854775808.0)
+                return std::nullopt;
+            number = static_cast<std::int64_t>(in.real);
+        } else if (in.type == Type::Text) {
+            std::optional<std::int64_t> parsed = IntegerFromWholeText(in.bytes);
+            if (!parsed)
+                return std::nullopt;
+            number = *parsed;
+        } else {
+            return std::nullopt;
+        }
+        if (kind == ColumnKind::Boolean) {
+            if (number != 0 && number != 1)
+                return std::nullopt;
+        } else {
+            auto [low, high] = IntegerRange(kind);
+            if (number < low || number > high)
+                return std::nullopt;
+        }
+        return OwnedCell::Integer(number);
+    }
+    if (IsRealKind(kind)) {
+        if (in.type == Type::Integer)
+            return OwnedCell::Real(static_cast<double>(in.integer));
+        if (in.type == Type::Real)
+            return OwnedCell::Real(in.real);
+        if (in.type == Type::Text) {
+            std::optional<double> parsed = RealFromWholeText(in.bytes);
+            if (!parsed)
+                return std::nullopt;
+            return OwnedCell::Real(*parsed);
+        }
+        return std::nullopt;
+    }
+    if (StoresDefaultAsText(kind)) {
+        if (in.type == Type::Blob) {
+            // A stream column holds the bytes of a BLOB exactly; the other
+            // text kinds have no room for raw bytes.
+            if (!IsStreamKind(kind))
+                return std::nullopt;
+            return in;
+        }
+        std::string text = in.type == Type::Text ? in.bytes : engine.text;
+        // Text is taken up to its first zero byte, as when rows are read.
+        std::size_t zero = text.find('\0');
+        if (zero != std::string::npos)
+            text.resize(zero);
+        return OwnedCell::Text(std::move(text));
+    }
+    if (kind == ColumnKind::Bytes || kind == ColumnKind::BinaryStream)
+        return OwnedCell::Blob(in.type == Type::Integer || in.type == Type::Real ? engine.text : in.bytes);
+    return std::nullopt;
+}
+
+bool IsIdentifierStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+bool IsIdentifierPart(unsigned char c)
+{
+    return IsIdentifierStart(c) || (c >= '0' && c <= '9') || c == '$';
+}
+
+}  // namespace
+
+std::optional<std::string> BareWordDefault(std::string_view declared)
+{
+    if (declared.empty())
+        return std::nullopt;
+    const char open = declared.front();
+    const char close = open == '[' ? ']' : open;
+    if ((open == '"' || open == '`' || open == '[') && declared.size() >= 2 && declared.back() == close) {
+        // A quoted identifier: the quotes go, a doubled closing quote
+        // stands for one (brackets double nothing).
+        std::string word;
+        for (std::size_t i = 1; i + 1 < declared.size(); ++i) {
+            if (declared[i] == close) {
+                if (close == ']' || i + 2 >= declared.size() || declared[i + 1] != close)
+                    return std::nullopt;
+                ++i;
+            }
+            word += declared[i];
+        }
+        return word;
+    }
+    if (!IsIdentifierStart(static_cast<unsigned char>(open)))
+        return std::nullopt;
+    for (char c : declared)
+        if (!IsIdentifierPart(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    for (std::string_view value :
+         {"null", "true", "false", "current_date", "current_time", "current_timestamp"})
+        if (SameTextIgnoringCase(declared, value))
+            return std::nullopt;
+    return std::string(declared);
+}
+
+std::vector<OwnedCell> ReadDefaultValues(TZConnection& connection, const std::string& sql,
+                                         const std::vector<ColumnKind>& kinds)
+{
+    const SqliteApi& api = connection.Api();
+    if (!api.stmt_readonly || !api.column_count || !api.column_type || !api.column_int64 ||
+        !api.column_double || !api.column_text || !api.column_blob || !api.column_bytes)
+        throw EZSQLException("The loaded SQLite library lacks functions needed to write rows");
+    std::string tail;
+    Statement statement(connection, sql, &tail);  // a text that does not compile throws here
+    sqlite3_stmt* stmt = statement.Get();
+    // The default texts come from the table's definition; anything but one
+    // read-only query of one value per column is not run.
+    if (!stmt || !OnlyBlanks(tail) || !api.stmt_readonly(stmt) ||
+        api.column_count(stmt) != static_cast<int>(kinds.size()))
+        connection.Check(SQLITE_ERROR);
+
+    int rc = api.step(stmt);
+    std::vector<OwnedCell> values(kinds.size());
+    if (rc == SQLITE_ROW) {
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            int column = static_cast<int>(i);
+            EngineValue engine;
+            switch (api.column_type(stmt, column)) {
+            case SQLITE_INTEGER:
+                engine.value = OwnedCell::Integer(api.column_int64(stmt, column));
+                break;
+            case SQLITE_FLOAT:
+                engine.value = OwnedCell::Real(api.column_double(stmt, column));
+                break;
+            case SQLITE_TEXT:
+                engine.value.type = Type::Text;
+                break;
+            case SQLITE_BLOB:
+                engine.value.type = Type::Blob;
+                break;
+            default:
+                break;
+            }
+            if (engine.value.type == Type::Blob) {
+                const void* data = api.column_blob(stmt, column);
+                engine.value.bytes.assign(static_cast<const char*>(data),
+                                          data ? static_cast<std::size_t>(api.column_bytes(stmt, column))
+                                               : 0);
+            } else if (!engine.value.View().IsNull()) {
+                const unsigned char* text = api.column_text(stmt, column);
+                std::string bytes(reinterpret_cast<const char*>(text),
+                                  text ? static_cast<std::size_t>(api.column_bytes(stmt, column)) : 0);
+                if (engine.value.type == Type::Text)
+                    engine.value.bytes = std::move(bytes);
+                else
+                    engine.text = std::move(bytes);
+            }
+            if (std::optional<OwnedCell> stored = StoreInto(kinds[i], engine))
+                values[i] = std::move(*stored);
+        }
+    }
+    api.reset(stmt);
+    connection.Check(rc);
+    return values;
+}
+
+std::vector<std::optional<OwnedCell>> DeclaredDefaults(TZConnection& connection,
+                                                       const std::vector<DefaultColumn>& columns)
+{
+    std::vector<std::optional<OwnedCell>> values(columns.size());
+    std::vector<std::size_t> computed;
+    std::vector<ColumnKind> kinds;
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const DefaultColumn& column = columns[i];
+        if (std::optional<std::string> word = BareWordDefault(column.declared)) {
+            EngineValue engine;
+            engine.value = OwnedCell::Text(std::move(*word));
+            values[i] = StoreInto(column.kind, engine);
+            continue;
+        }
+        if (!computed.empty())
+            sql += ',';
+        sql += column.declared;
+        // A default may end in a line comment ("1 -- note"): the line ends
+        // there, so that the comment cannot swallow the defaults after it.
+        if (column.declared.find("--") != std::string_view::npos)
+            sql += '\n';
+        computed.push_back(i);
+        kinds.push_back(column.kind);
+    }
+    if (!computed.empty()) {
+        std::vector<OwnedCell> read = ReadDefaultValues(connection, sql, kinds);
+        for (std::size_t n = 0; n < computed.size(); ++n)
+            values[computed[n]] = std::move(read[n]);
+    }
+    return values;
+}
+
+}  // namespace pe

@@ -1,0 +1,167 @@
+#include "TableKey.h"
+
+#include "Exceptions.h"
+#include "QuoteIdentifier.h"
+#include "SameText.h"
+#include "SqliteApi.h"
+#include "Statement.h"
+#include "TZConnection.h"
+#include "TableInfo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace pe {
+
+namespace {
+
+// Whether the declared type is the word INTEGER itself (any letter case,
+// blanks around it allowed): the engine's rule for the row id column.
+bool DeclaredInteger(std::string_view declared)
+{
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!declared.empty() && blank(declared.front()))
+        declared.remove_prefix(1);
+    while (!declared.empty() && blank(declared.back()))
+        declared.remove_suffix(1);
+    return SameTextIgnoringCase(declared, "INTEGER");
+}
+
+}  // namespace
+
+TableKey::TableKey(TZConnection& connection, const std::vector<ResultColumn>& columns)
+    : connection_(connection), columns_(columns)
+{
+}
+
+void TableKey::FormTable()
+{
+    if (tableFormed_)
+        return;
+    std::string reference;
+    std::string database;
+    std::string table;
+    for (const ResultColumn& column : columns_) {
+        if (column.tableName.empty())
+            continue;
+        std::string candidate =
+            (column.databaseName.empty() ? std::string() : QuoteIdentifier(column.databaseName) + ".") +
+            QuoteIdentifier(column.tableName);
+        if (reference.empty()) {
+            reference = std::move(candidate);
+            database = column.databaseName;
+            table = column.tableName;
+        } else if (candidate != reference) {
+            throw EZSQLException("Cannot update a complex query with more then one table");
+        }
+    }
+    if (reference.empty())
+        throw EZSQLException("Cannot update this query type");
+    const SqliteApi& api = connection_.Api();
+    if (!api.bind_null || !api.bind_int64 || !api.bind_double || !api.bind_text || !api.bind_blob ||
+        !api.changes || !api.column_count || !api.column_text || !api.column_int64 || !api.column_type)
+        throw EZSQLException("The loaded SQLite library lacks functions needed to write rows");
+
+    const std::vector<TableColumnInfo>& definition = connection_.TableInfo(database, table);
+    int primaryKeyColumns = 0;
+    for (const TableColumnInfo& row : definition)
+        if (row.pk != 0)
+            ++primaryKeyColumns;
+
+    std::vector<Column> infos(columns_.size());
+    std::vector<std::size_t> inserts;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const ResultColumn& column = columns_[i];
+        if (column.tableName.empty() || column.originName.empty())
+            continue;
+        auto row = std::find_if(definition.begin(), definition.end(),
+                                [&](const TableColumnInfo& r) { return r.name == column.originName; });
+        if (row == definition.end())
+            continue;
+        Column& info = infos[i];
+        info.writable = true;
+        info.autoIncrement =
+            row->pk == 1 && IsIntegerKind(ColumnTypeFromDeclaredType(row->declaredType).kind);
+        info.soleIntegerKey = row->pk == 1 && primaryKeyColumns == 1 && DeclaredInteger(row->declaredType);
+        info.defaultText = row->defaultText;
+        inserts.push_back(i);
+    }
+
+    databaseName_ = std::move(database);
+    tableName_ = std::move(table);
+    reference_ = std::move(reference);
+    info_ = std::move(infos);
+    insertColumns_ = std::move(inserts);
+    tableFormed_ = true;
+}
+
+bool TableKey::IsRowid(std::size_t column)
+{
+    if (!info_[column].soleIntegerKey)
+        return false;
+    if (!keyIndexed_) {
+        const SqliteApi& api = connection_.Api();
+        Statement pragma(connection_, TablePragmaText(databaseName_, "index_list", tableName_));
+        bool indexed = false;
+        for (;;) {
+            int rc = api.step(pragma.Get());
+            if (rc != SQLITE_ROW) {
+                api.reset(pragma.Get());
+                connection_.Check(rc);
+                break;
+            }
+            const unsigned char* origin = api.column_text(pragma.Get(), 3);
+            if (origin && std::string_view(reinterpret_cast<const char*>(origin)) == "pk")
+                indexed = true;
+        }
+        keyIndexed_ = indexed;
+    }
+    return !*keyIndexed_;
+}
+
+void TableKey::FormKeys()
+{
+    FormTable();
+    if (keysFormed_)
+        return;
+    // The table definition is read once more here (the connection's copy
+    // served the table), in its own statement text: the program's statement
+    // sequence has both.
+    std::vector<std::string> primaryKey;
+    for (const TableColumnInfo& row :
+         ReadTableInfo(connection_, TablePragmaText(databaseName_, " table_info", tableName_)))
+        if (row.pk != 0)
+            primaryKey.push_back(row.name);
+
+    std::vector<std::size_t> keys;
+    bool allFound = !primaryKey.empty();
+    for (const std::string& name : primaryKey) {
+        auto it = std::find_if(columns_.begin(), columns_.end(), [&](const ResultColumn& c) {
+            return c.originName == name && c.tableName == tableName_;
+        });
+        if (it == columns_.end()) {
+            allFound = false;
+            break;
+        }
+        keys.push_back(static_cast<std::size_t>(it - columns_.begin()));
+    }
+    if (!allFound) {
+        keys.clear();
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const ResultColumn& c = columns_[i];
+            ColumnKind kind = c.type.kind;
+            if (c.tableName.empty() || c.originName.empty() || IsStreamKind(kind) ||
+                kind == ColumnKind::Unknown)
+                continue;
+            keys.push_back(i);
+        }
+        if (keys.empty())
+            for (std::size_t i = 0; i < columns_.size(); ++i)
+                keys.push_back(i);
+    }
+    keyColumns_ = std::move(keys);
+    keysFormed_ = true;
+}
+
+}  // namespace pe
