@@ -4,7 +4,6 @@
 #include "ErrorReport.h"
 #include "data/DriverManager.h"
 #include "data/Exceptions.h"
-#include "data/SqliteLibrary.h"
 #include "ui/ErrorSink.h"
 #include "ui/MessageBox.h"
 #include "ui/TForm.h"
@@ -199,7 +198,8 @@ int ProcessEnd(int status) noexcept
         std::printf("%s\n", ExceptionAtText(info.address, info.className, &info.message).c_str());
     }
     Application = nullptr;
-    SqliteLibrary::UnloadProcessLibrary();
+    // The SQLite library stays loaded: its one owner unloads it when the
+    // process ends, after every connection is gone.
     std::fflush(stdout);
     return status;
 }

@@ -24,8 +24,10 @@ public:
     // The one library of the process, used by every connection. It stays
     // loaded until the process ends (or UnloadProcessLibrary is called).
     static SqliteLibrary& Process();
-    // Unloads the process library at shutdown, after every connection is
-    // gone; does nothing while a connection handle is still open.
+    // Unloads the process library, after every connection is gone; does
+    // nothing while a connection handle is still open. The program leaves
+    // this to the one object that calls it when the process ends; tests call
+    // it to start afresh.
     static void UnloadProcessLibrary() noexcept;
 
     // Does nothing when a library is already loaded. Otherwise tries the
