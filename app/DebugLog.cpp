@@ -16,7 +16,7 @@ std::string& Path()
     return path;
 }
 
-} // namespace
+}  // namespace
 
 void DebugLog::Configure(int argc, char** argv, const std::string& executableName)
 {
@@ -67,4 +67,4 @@ std::string DebugLog::StackTrace()
     return trace;
 }
 
-} // namespace pe
+}  // namespace pe

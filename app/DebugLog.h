@@ -17,4 +17,4 @@ public:
     static std::string StackTrace();
 };
 
-} // namespace pe
+}  // namespace pe

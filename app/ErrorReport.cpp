@@ -14,7 +14,7 @@ void AppendPeriod(std::string& text)
         text += '.';
 }
 
-} // namespace
+}  // namespace
 
 std::string MessageAsUtf8(const std::string& message)
 {
@@ -26,8 +26,8 @@ std::string MessageAsUtf8(const std::string& message)
     gchar* converted = g_convert(message.data(), static_cast<gssize>(message.size()), "UTF-8",
                                  systemIsUtf8 ? "ISO-8859-1" : charset, nullptr, &written, nullptr);
     if (!converted)
-        converted = g_convert(message.data(), static_cast<gssize>(message.size()), "UTF-8", "ISO-8859-1", nullptr,
-                              &written, nullptr);
+        converted = g_convert(message.data(), static_cast<gssize>(message.size()), "UTF-8", "ISO-8859-1",
+                              nullptr, &written, nullptr);
     if (!converted)
         return std::string();
     std::string result(converted, written);
@@ -39,7 +39,8 @@ std::string ErrorBoxText(const std::string& message)
 {
     std::string text = MessageAsUtf8(message);
     AppendPeriod(text);
-    return text + "\n\n" + "Press OK to ignore and risk data corruption." + "\n" + "Press Abort to kill the program.";
+    return text + "\n\n" + "Press OK to ignore and risk data corruption." + "\n" +
+           "Press Abort to kill the program.";
 }
 
 std::string ExceptionAtText(const void* address, const std::string& className, const std::string* message)
@@ -55,4 +56,4 @@ std::string ExceptionAtText(const void* address, const std::string& className, c
     return text;
 }
 
-} // namespace pe
+}  // namespace pe

@@ -20,4 +20,4 @@ std::string ErrorBoxText(const std::string& message);
 // "." added when missing; cut to 255 bytes.
 std::string ExceptionAtText(const void* address, const std::string& className, const std::string* message);
 
-} // namespace pe
+}  // namespace pe

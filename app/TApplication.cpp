@@ -71,7 +71,7 @@ ErrorInfo Describe(std::exception_ptr error)
     std::exit(ProcessEnd(status));
 }
 
-} // namespace
+}  // namespace
 
 TApplication::TApplication(std::string executableName)
     : TComponent(nullptr), executableName_(std::move(executableName))
@@ -204,4 +204,4 @@ int ProcessEnd(int status) noexcept
     return status;
 }
 
-} // namespace pe
+}  // namespace pe

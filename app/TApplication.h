@@ -27,8 +27,7 @@ public:
     void Initialize();
     // Creates a window of class Form: reference points at it before it is
     // built and is reset when building fails; the error goes on unchanged.
-    template <typename Form>
-    void CreateForm(Form*& reference)
+    template <typename Form> void CreateForm(Form*& reference)
     {
         // Declared first, so that on a failure it runs after the window is gone.
         struct ResetOnFailure {
@@ -79,4 +78,4 @@ void ComponentsStartUp(int& argc, char**& argv);
 // windows, then unloads the database library. Returns status.
 int ProcessEnd(int status) noexcept;
 
-} // namespace pe
+}  // namespace pe

@@ -140,4 +140,4 @@ inline std::uint64_t ReadWithPlainLoop(const std::string& path)
     return sum;
 }
 
-} // namespace bench
+}  // namespace bench

@@ -9,16 +9,16 @@
 // Usage: query_open_bench [database-file] [rounds]
 // The file is created with 1,000,000 rows when it does not exist.
 #include "bench_playlist.h"
-#include "data/PlaylistQueryFixture.h"
 #include "data/DriverManager.h"
+#include "data/PlaylistQueryFixture.h"
 #include "data/TField.h"
 #include "data/TZConnection.h"
 #include "data/TZQuery.h"
 
 #include <sqlite3.h>
 
-#include <time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,7 +160,7 @@ int Child(const std::string& mode, const std::string& path)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -201,8 +201,8 @@ int main(int argc, char** argv)
             openTimes.push_back(SecondsSince(start));
 
             long long events = 0;
-            sqlite3_trace_v2(program.connection->Handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, CountEngineEvent,
-                             &events);
+            sqlite3_trace_v2(program.connection->Handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW,
+                             CountEngineEvent, &events);
             start = Clock::now();
             program.query->First();
             while (!program.query->Eof())
@@ -215,8 +215,8 @@ int main(int argc, char** argv)
         const double openTime = Median(openTimes);
         std::printf("%-46s %10s %10s %10s %10s\n", "time (median of rounds)", "wall s", "ratio", "cpu s",
                     "ratio");
-        std::printf("%-46s %10.3f %10s %10.3f %10s\n", "floor: plain loop, step + read every value", floorTime,
-                    "1.00", Median(floorCpu), "1.00");
+        std::printf("%-46s %10.3f %10s %10.3f %10s\n", "floor: plain loop, step + read every value",
+                    floorTime, "1.00", Median(floorCpu), "1.00");
         std::printf("%-46s %10.3f %10.2f %10.3f %10.2f   (target <= 1.25)\n", "ZQuery1: Open + RecordCount",
                     openTime, openTime / floorTime, Median(openCpu), Median(openCpu) / Median(floorCpu));
         std::printf("%-46s %10.3f %10s %10s %10s   (%d rows, %lld engine calls)\n",
@@ -231,9 +231,11 @@ int main(int argc, char** argv)
         const double delta = static_cast<double>(queryKb - floorKb) * 1024.0;
         std::printf("\n%-46s %10s\n", "memory (peak resident size)", "MB");
         std::printf("%-46s %10.1f\n", "floor: plain loop", static_cast<double>(floorKb) / 1024.0);
-        std::printf("%-46s %10.1f\n", "program components, query closed", static_cast<double>(baseKb) / 1024.0);
+        std::printf("%-46s %10.1f\n", "program components, query closed",
+                    static_cast<double>(baseKb) / 1024.0);
         std::printf("%-46s %10.1f\n", "ZQuery1 with every row read", static_cast<double>(queryKb) / 1024.0);
-        std::printf("%-46s %10.1f   (%.1f bytes per row)\n", "difference to the floor", delta / 1e6, delta / rows);
+        std::printf("%-46s %10.1f   (%.1f bytes per row)\n", "difference to the floor", delta / 1e6,
+                    delta / rows);
         std::printf("%-46s %10.1f   (1.3 x payload + 32 bytes per row)\n", "target", limit / 1e6);
         std::printf("%-46s %10.2f\n", "difference / payload", delta / static_cast<double>(payload.bytes));
         return 0;

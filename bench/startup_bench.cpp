@@ -61,9 +61,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto kSettle = 200ms;          // no work for this long: idle
-constexpr auto kSample = 2ms;            // processor time sampled this often
-constexpr std::int64_t kBusyNs = 300000; // more than 0.3 ms in one sample: still working
+constexpr auto kSettle = 200ms;           // no work for this long: idle
+constexpr auto kSample = 2ms;             // processor time sampled this often
+constexpr std::int64_t kBusyNs = 300000;  // more than 0.3 ms in one sample: still working
 constexpr auto kMapTimeout = 180s;
 constexpr auto kExitTimeout = 60s;
 
@@ -94,7 +94,7 @@ bool IsRunnable(pid_t pid)
     const std::size_t length = std::fread(text, 1, sizeof text - 1, file);
     std::fclose(file);
     text[length] = '\0';
-    const char* end = std::strrchr(text, ')'); // after the command name, which may hold anything
+    const char* end = std::strrchr(text, ')');  // after the command name, which may hold anything
     return end && end[1] == ' ' && end[2] == 'R';
 }
 
@@ -189,13 +189,13 @@ LoopResult RunFloorLoop(const std::string& self, const std::string& path)
 // ---- the windowed programs ---------------------------------------------------
 
 struct WindowResult {
-    double mapped = 0;       // start until the window is mapped, seconds
-    double gridPainted = -1; // start until the grid shows in the window, seconds
-    double idle = 0;         // start until the last work after mapping, seconds
-    double cpu = 0;          // processor time the process had used when idle, seconds
-    double shutdown = 0;     // close message until the process ended, seconds
-    long hwmKb = 0;          // VmHWM while idle
-    long maxRssKb = 0;       // rusage maximum after the end
+    double mapped = 0;        // start until the window is mapped, seconds
+    double gridPainted = -1;  // start until the grid shows in the window, seconds
+    double idle = 0;          // start until the last work after mapping, seconds
+    double cpu = 0;           // processor time the process had used when idle, seconds
+    double shutdown = 0;      // close message until the process ended, seconds
+    long hwmKb = 0;           // VmHWM while idle
+    long maxRssKb = 0;        // rusage maximum after the end
     int distinctColours = 0;
 };
 
@@ -209,9 +209,8 @@ struct Area {
 // painted, several after.
 constexpr Area kGridProbe{170, 88, 1, 104};
 
-class XServer
-{
-  public:
+class XServer {
+public:
     XServer()
     {
         display_ = XOpenDisplay(nullptr);
@@ -313,7 +312,7 @@ class XServer
         return "status " + std::to_string(status);
     }
 
-  private:
+private:
     bool IsWindowOf(Window window, pid_t pid, const char* title)
     {
         Atom type = None;
@@ -415,7 +414,7 @@ WindowResult RunWindowed(XServer& x, const char* program, const char* title, boo
     return result;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -8,32 +8,58 @@ namespace pe {
 const char* ColumnKindName(ColumnKind kind) noexcept
 {
     switch (kind) {
-    case ColumnKind::Boolean: return "Boolean";
-    case ColumnKind::Byte: return "Byte";
-    case ColumnKind::Short: return "Short";
-    case ColumnKind::Word: return "Word";
-    case ColumnKind::Small: return "Small";
-    case ColumnKind::LongWord: return "LongWord";
-    case ColumnKind::Integer: return "Integer";
-    case ColumnKind::ULong: return "ULong";
-    case ColumnKind::Long: return "Long";
-    case ColumnKind::Float: return "Float";
-    case ColumnKind::Double: return "Double";
-    case ColumnKind::Currency: return "Currency";
-    case ColumnKind::BigDecimal: return "BigDecimal";
-    case ColumnKind::String: return "String";
-    case ColumnKind::UnicodeString: return "UnicodeString";
-    case ColumnKind::Bytes: return "Bytes";
-    case ColumnKind::GUID: return "GUID";
-    case ColumnKind::Date: return "Date";
-    case ColumnKind::Time: return "Time";
-    case ColumnKind::Timestamp: return "Timestamp";
-    case ColumnKind::Array: return "Array";
-    case ColumnKind::DataSet: return "DataSet";
-    case ColumnKind::AsciiStream: return "AsciiStream";
-    case ColumnKind::UnicodeStream: return "UnicodeStream";
-    case ColumnKind::BinaryStream: return "BinaryStream";
-    case ColumnKind::Unknown: return "Unknown";
+    case ColumnKind::Boolean:
+        return "Boolean";
+    case ColumnKind::Byte:
+        return "Byte";
+    case ColumnKind::Short:
+        return "Short";
+    case ColumnKind::Word:
+        return "Word";
+    case ColumnKind::Small:
+        return "Small";
+    case ColumnKind::LongWord:
+        return "LongWord";
+    case ColumnKind::Integer:
+        return "Integer";
+    case ColumnKind::ULong:
+        return "ULong";
+    case ColumnKind::Long:
+        return "Long";
+    case ColumnKind::Float:
+        return "Float";
+    case ColumnKind::Double:
+        return "Double";
+    case ColumnKind::Currency:
+        return "Currency";
+    case ColumnKind::BigDecimal:
+        return "BigDecimal";
+    case ColumnKind::String:
+        return "String";
+    case ColumnKind::UnicodeString:
+        return "UnicodeString";
+    case ColumnKind::Bytes:
+        return "Bytes";
+    case ColumnKind::GUID:
+        return "GUID";
+    case ColumnKind::Date:
+        return "Date";
+    case ColumnKind::Time:
+        return "Time";
+    case ColumnKind::Timestamp:
+        return "Timestamp";
+    case ColumnKind::Array:
+        return "Array";
+    case ColumnKind::DataSet:
+        return "DataSet";
+    case ColumnKind::AsciiStream:
+        return "AsciiStream";
+    case ColumnKind::UnicodeStream:
+        return "UnicodeStream";
+    case ColumnKind::BinaryStream:
+        return "BinaryStream";
+    case ColumnKind::Unknown:
+        return "Unknown";
     }
     return "Unknown";
 }
@@ -189,7 +215,7 @@ ColumnKind KindOfName(std::string_view name, int length)
     return ColumnKind::String;
 }
 
-} // namespace
+}  // namespace
 
 ColumnType ColumnTypeFromDeclaredType(std::string_view declaredType, int undefinedVarcharLength)
 {
@@ -222,4 +248,4 @@ ColumnType ColumnTypeFromDeclaredType(std::string_view declaredType, int undefin
     return type;
 }
 
-} // namespace pe
+}  // namespace pe

@@ -8,9 +8,32 @@
 namespace pe {
 
 enum class ColumnKind {
-    Boolean, Byte, Short, Word, Small, LongWord, Integer, ULong, Long, Float, Double, Currency,
-    BigDecimal, String, UnicodeString, Bytes, GUID, Date, Time, Timestamp, Array, DataSet,
-    AsciiStream, UnicodeStream, BinaryStream, Unknown
+    Boolean,
+    Byte,
+    Short,
+    Word,
+    Small,
+    LongWord,
+    Integer,
+    ULong,
+    Long,
+    Float,
+    Double,
+    Currency,
+    BigDecimal,
+    String,
+    UnicodeString,
+    Bytes,
+    GUID,
+    Date,
+    Time,
+    Timestamp,
+    Array,
+    DataSet,
+    AsciiStream,
+    UnicodeStream,
+    BinaryStream,
+    Unknown
 };
 
 // The name used in messages ("Long", "AsciiStream", ...).
@@ -37,4 +60,4 @@ struct ColumnType {
 // length becomes "AsciiStream" when it is 0, else keeps it as its length.
 ColumnType ColumnTypeFromDeclaredType(std::string_view declaredType, int undefinedVarcharLength = 0);
 
-} // namespace pe
+}  // namespace pe

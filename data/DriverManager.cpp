@@ -16,7 +16,7 @@ std::vector<std::unique_ptr<DatabaseDriver>>& Drivers()
     return drivers;
 }
 
-} // namespace
+}  // namespace
 
 void DriverManager::Register(DatabaseDriver driver)
 {
@@ -42,4 +42,4 @@ void RegisterDatabaseDrivers()
     DriverManager::Register({"sqlite-3", SqliteLibrary::DefaultNames()});
 }
 
-} // namespace pe
+}  // namespace pe

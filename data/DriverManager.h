@@ -25,4 +25,4 @@ public:
 // any window exists; running it again changes nothing.
 void RegisterDatabaseDrivers();
 
-} // namespace pe
+}  // namespace pe

@@ -42,7 +42,9 @@ public:
 class EZSQLException : public Exception {
 public:
     explicit EZSQLException(std::string message, int errorCode = 0)
-        : Exception(std::move(message)), errorCode_(errorCode) {}
+        : Exception(std::move(message)), errorCode_(errorCode)
+    {
+    }
     int ErrorCode() const noexcept { return errorCode_; }
     const char* ClassName() const noexcept override { return "EZSQLException"; }
 
@@ -63,4 +65,4 @@ public:
     const char* ClassName() const noexcept override { return "EReadError"; }
 };
 
-} // namespace pe
+}  // namespace pe

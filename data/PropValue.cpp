@@ -13,7 +13,7 @@ namespace {
     throw EReadError("Invalid property value for " + property + ": " + expected + " expected");
 }
 
-} // namespace
+}  // namespace
 
 std::int64_t PropValue::AsInteger(const std::string& property) const
 {
@@ -64,4 +64,4 @@ const std::vector<PropList>& PropValue::AsCollection(const std::string& property
     return collection;
 }
 
-} // namespace pe
+}  // namespace pe

@@ -43,4 +43,4 @@ struct PropValue {
     const std::vector<PropList>& AsCollection(const std::string& property) const;
 };
 
-} // namespace pe
+}  // namespace pe

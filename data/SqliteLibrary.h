@@ -76,4 +76,4 @@ private:
     int openHandles_ = 0;
 };
 
-} // namespace pe
+}  // namespace pe

@@ -14,7 +14,8 @@ Statement::Statement(TZConnection& connection, const std::string& sql, std::stri
     const SqliteApi& api = connection_.Api();
     const char* rest = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    int rc = api.prepare_v2(connection_.Handle(), sql_.c_str(), static_cast<int>(sql_.size() + 1), &stmt, &rest);
+    int rc =
+        api.prepare_v2(connection_.Handle(), sql_.c_str(), static_cast<int>(sql_.size() + 1), &stmt, &rest);
     if (rc != SQLITE_OK) {
         if (stmt)
             api.finalize(stmt);
@@ -41,4 +42,4 @@ void Statement::Finalize() noexcept
     connection_.UnregisterStatement(this);
 }
 
-} // namespace pe
+}  // namespace pe

@@ -31,4 +31,4 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-} // namespace pe
+}  // namespace pe

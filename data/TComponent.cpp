@@ -105,4 +105,4 @@ void TComponent::Remove(TComponent* child) noexcept
         components_.erase(it);
 }
 
-} // namespace pe
+}  // namespace pe

@@ -14,7 +14,8 @@ namespace pe {
 
 class TComponent;
 
-[[noreturn]] void ThrowWrongReference(const std::string& property, const std::string& target, const char* targetKind);
+[[noreturn]] void ThrowWrongReference(const std::string& property, const std::string& target,
+                                      const char* targetKind);
 
 // Collects, while a window description is read, the references between
 // components by name; they are resolved only when the whole description has
@@ -92,8 +93,8 @@ private:
 };
 
 template <typename Target, typename Assign>
-void LoadContext::AddTypedReference(const TComponent& owner, const std::string& property, const PropValue& value,
-                                    const char* targetKind, Assign assign)
+void LoadContext::AddTypedReference(const TComponent& owner, const std::string& property,
+                                    const PropValue& value, const char* targetKind, Assign assign)
 {
     const std::string& targetName = value.AsIdentifier(property);
     std::string where = owner.Name() + "." + property;
@@ -105,4 +106,4 @@ void LoadContext::AddTypedReference(const TComponent& owner, const std::string& 
     });
 }
 
-} // namespace pe
+}  // namespace pe

@@ -158,7 +158,8 @@ bool TDataLink::Edit()
 bool TDataLink::Editing() const noexcept
 {
     TDataSet* dataSet = DataSet();
-    return dataSet && (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert);
+    return dataSet &&
+           (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert);
 }
 
-} // namespace pe
+}  // namespace pe

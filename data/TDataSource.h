@@ -69,12 +69,12 @@ public:
     bool InOwnEdit() const noexcept { return inOwnEdit_ > 0; }
 
     // Notifications, called by the dataset.
-    virtual void ActiveChanged() {}              // opened or closed
-    virtual void DataSetChanged() {}             // rows redisplayed: open, post, cancel, delete, insert
+    virtual void ActiveChanged() {}                    // opened or closed
+    virtual void DataSetChanged() {}                   // rows redisplayed: open, post, cancel, delete, insert
     virtual void DataSetScrolled(int /*distance*/) {}  // the cursor moved
     virtual void RecordChanged(TField* /*field*/) {}   // a field value of the current record changed
-    virtual void EditingChanged() {}             // state went to/from edit or insert
-    virtual void UpdateData() {}                 // hand over pending values now (may throw)
+    virtual void EditingChanged() {}                   // state went to/from edit or insert
+    virtual void UpdateData() {}                       // hand over pending values now (may throw)
 
 private:
     friend class TDataSource;
@@ -84,4 +84,4 @@ private:
     int inOwnEdit_ = 0;
 };
 
-} // namespace pe
+}  // namespace pe

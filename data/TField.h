@@ -130,4 +130,4 @@ private:
     bool transliterate_ = true;
 };
 
-} // namespace pe
+}  // namespace pe

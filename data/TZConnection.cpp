@@ -107,7 +107,7 @@ void CheckPragmaWord(const std::string& setting, const std::string& value)
         throw EZSQLException("Invalid value \"" + value + "\" for the connection setting " + setting);
 }
 
-} // namespace
+}  // namespace
 
 TZConnection::TZConnection(TComponent* owner) : TComponent(owner), database_(PLAYLISTEDIT_DATABASE) {}
 
@@ -203,8 +203,10 @@ void TZConnection::TakeOutLoginProperties()
         const char* name;
         std::string* field;
     };
-    const Target targets[] = {{"UID", &user_},          {"username", &user_},
-                              {"PWD", &password_},      {"password", &password_},
+    const Target targets[] = {{"UID", &user_},
+                              {"username", &user_},
+                              {"PWD", &password_},
+                              {"password", &password_},
                               {"LibLocation", &libraryLocation_}};
     for (auto it = properties_.begin(); it != properties_.end();) {
         auto equals = it->find('=');
@@ -356,7 +358,8 @@ void TZConnection::Disconnect()
     SqliteLibrary::Process().HandleClosed();
 }
 
-const std::vector<TableColumnInfo>& TZConnection::TableInfo(const std::string& database, const std::string& table)
+const std::vector<TableColumnInfo>& TZConnection::TableInfo(const std::string& database,
+                                                            const std::string& table)
 {
     for (const TableInfoEntry& entry : tableInfo_)
         if (entry.database == database && entry.table == table)
@@ -393,4 +396,4 @@ void TZConnection::UnregisterDataSet(TDataSet* dataSet) noexcept
         dataSets_.erase(it);
 }
 
-} // namespace pe
+}  // namespace pe

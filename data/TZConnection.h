@@ -103,4 +103,4 @@ private:
     OpenObserver openObserver_;
 };
 
-} // namespace pe
+}  // namespace pe

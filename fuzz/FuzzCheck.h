@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace pe::fuzz
-{
+namespace pe::fuzz {
 
 // The bytes of text as a C-style literal, for messages.
 inline std::string Escaped(std::string_view text)
@@ -37,4 +36,4 @@ inline std::string Escaped(std::string_view text)
     std::abort();
 }
 
-} // namespace pe::fuzz
+}  // namespace pe::fuzz

@@ -12,8 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace
-{
+namespace {
 
 using pe::ColumnKind;
 
@@ -136,7 +135,7 @@ std::string Describe(const pe::ColumnType& type)
     return std::string(pe::ColumnKindName(type.kind)) + "/" + std::to_string(type.length);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

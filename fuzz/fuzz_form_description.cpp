@@ -11,8 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace
-{
+namespace {
 
 // Visits every object, property and value, so that all of the tree is read.
 std::size_t Walk(const pe::ObjectDescription& object, int lines)
@@ -33,7 +32,7 @@ std::size_t Walk(const pe::ObjectDescription& object, int lines)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

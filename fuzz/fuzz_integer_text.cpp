@@ -15,8 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace
-{
+namespace {
 
 using Wide = __int128;
 constexpr Wide kMin = std::numeric_limits<std::int64_t>::min();
@@ -139,7 +138,7 @@ std::string Show(std::optional<std::int64_t> v)
     return v ? std::to_string(*v) : std::string("none");
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <string>
 
-namespace
-{
+namespace {
 
 sqlite3* Engine()
 {
@@ -42,7 +41,7 @@ sqlite3_stmt* PrepareWhole(const std::string& sql, const std::string& name)
     return stmt;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -15,7 +15,7 @@ std::map<std::string, ComponentFactory>& Registry()
     return registry;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterComponentClass(const std::string& className, ComponentFactory factory)
 {
@@ -30,4 +30,4 @@ std::unique_ptr<TComponent> CreateComponentOfClass(const std::string& className,
     return it->second(owner);
 }
 
-} // namespace pe
+}  // namespace pe

@@ -24,4 +24,4 @@ void RegisterComponentClass(const std::string& className, ComponentFactory facto
 // class.
 std::unique_ptr<TComponent> CreateComponentOfClass(const std::string& className, TComponent* owner);
 
-} // namespace pe
+}  // namespace pe

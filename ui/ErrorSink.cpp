@@ -25,9 +25,12 @@ void WriteToStderr(std::exception_ptr error) noexcept
     }
 }
 
-} // namespace
+}  // namespace
 
-void SetErrorHandler(ErrorHandler handler) { InstalledHandler() = std::move(handler); }
+void SetErrorHandler(ErrorHandler handler)
+{
+    InstalledHandler() = std::move(handler);
+}
 
 void ReportUncaught(std::exception_ptr error) noexcept
 {
@@ -44,4 +47,4 @@ void ReportUncaught(std::exception_ptr error) noexcept
     }
 }
 
-} // namespace pe
+}  // namespace pe

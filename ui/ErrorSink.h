@@ -20,8 +20,7 @@ void SetErrorHandler(ErrorHandler handler);
 void ReportUncaught(std::exception_ptr error) noexcept;
 
 // Runs body and reports whatever it throws; for the edge of signal handlers.
-template <typename Body>
-void GuardedCall(Body&& body) noexcept
+template <typename Body> void GuardedCall(Body&& body) noexcept
 {
     try {
         body();
@@ -30,4 +29,4 @@ void GuardedCall(Body&& body) noexcept
     }
 }
 
-} // namespace pe
+}  // namespace pe

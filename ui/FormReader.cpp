@@ -28,7 +28,8 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& what) const
     {
-        throw EReadError("Error in the stored window description, line " + std::to_string(line_) + ": " + what);
+        throw EReadError("Error in the stored window description, line " + std::to_string(line_) + ": " +
+                         what);
     }
 
     void SkipBlanks()
@@ -257,8 +258,8 @@ private:
     int depth_ = 0;
 };
 
-void ReadChildren(TComponent& root, TComponent& parent, const ObjectDescription& description, LoadContext& context,
-                  std::vector<TComponent*>& loaded)
+void ReadChildren(TComponent& root, TComponent& parent, const ObjectDescription& description,
+                  LoadContext& context, std::vector<TComponent*>& loaded)
 {
     for (const ObjectDescription& child : description.children) {
         // Held here while its own properties are read: a component that
@@ -279,7 +280,7 @@ void ReadChildren(TComponent& root, TComponent& parent, const ObjectDescription&
     }
 }
 
-} // namespace
+}  // namespace
 
 ObjectDescription ParseFormDescription(std::string_view text)
 {
@@ -303,4 +304,4 @@ void ReadComponentTree(TComponent& root, const ObjectDescription& description)
         component->Loaded();
 }
 
-} // namespace pe
+}  // namespace pe

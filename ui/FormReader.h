@@ -46,4 +46,4 @@ ObjectDescription ParseFormDescription(std::string_view text);
 // description's root class must be root's class.
 void ReadComponentTree(TComponent& root, const ObjectDescription& description);
 
-} // namespace pe
+}  // namespace pe

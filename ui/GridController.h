@@ -247,7 +247,7 @@ private:
     std::string editorText_;
     bool editorChanged_ = false;
     EditorOpenMode editorMode_ = EditorOpenMode::CaretAtEnd;
-    int confirming_ = 0;    // the delete confirmation is open
+    int confirming_ = 0;  // the delete confirmation is open
 };
 
 }  // namespace pe

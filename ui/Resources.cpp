@@ -14,4 +14,4 @@ std::optional<std::string_view> FindResource(std::string_view name)
     return std::nullopt;
 }
 
-} // namespace pe
+}  // namespace pe

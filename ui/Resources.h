@@ -19,4 +19,4 @@ const EmbeddedResource* EmbeddedResources();
 // Finds a resource by name, without regard to case.
 std::optional<std::string_view> FindResource(std::string_view name);
 
-} // namespace pe
+}  // namespace pe

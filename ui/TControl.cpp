@@ -85,4 +85,4 @@ void TControl::SetParentComponent(TComponent* parent)
     ApplyBounds();
 }
 
-} // namespace pe
+}  // namespace pe

@@ -47,4 +47,4 @@ private:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0, tabOrder_ = -1;
 };
 
-} // namespace pe
+}  // namespace pe

@@ -227,8 +227,9 @@ TDBGrid::~TDBGrid()
 void TDBGrid::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)
 {
     if (name == "DataSource") {
-        context.AddTypedReference<TDataSource>(*this, name, value, "a data source",
-                                               [this](TDataSource* source) { controller_.SetDataSource(source); });
+        context.AddTypedReference<TDataSource>(
+            *this, name, value, "a data source",
+            [this](TDataSource* source) { controller_.SetDataSource(source); });
     } else if (name == "Columns") {
         std::vector<GridColumn> columns;
         for (const PropList& item : value.AsCollection(name)) {

@@ -29,7 +29,7 @@ gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 void SetFormCloseHandler(std::function<void()> handler)
 {
@@ -158,4 +158,4 @@ bool TForm::CloseRequested()
     return true;
 }
 
-} // namespace pe
+}  // namespace pe

@@ -61,4 +61,4 @@ extern bool RequireDerivedFormResource;
 // What closing a form's window does (the application terminates).
 void SetFormCloseHandler(std::function<void()> handler);
 
-} // namespace pe
+}  // namespace pe

@@ -21,4 +21,4 @@ void RegisterFormClasses()
     RegisterGridAndEditClasses();
 }
 
-} // namespace pe
+}  // namespace pe

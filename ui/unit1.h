@@ -18,4 +18,4 @@ extern TForm1* Form1;
 // Registers every class the stored window description may name.
 void RegisterFormClasses();
 
-} // namespace pe
+}  // namespace pe

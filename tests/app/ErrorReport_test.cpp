@@ -5,7 +5,8 @@
 namespace pe {
 namespace {
 
-const std::string kSentences = "Press OK to ignore and risk data corruption.\nPress Abort to kill the program.";
+const std::string kSentences =
+    "Press OK to ignore and risk data corruption.\nPress Abort to kill the program.";
 
 struct BoxCase {
     std::string message;
@@ -19,14 +20,14 @@ TEST_P(ErrorBoxTextTest, FollowsThePeriodAndEncodingRules)
     EXPECT_EQ(GetParam().expected, ErrorBoxText(GetParam().message));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ErrorBoxTextTest,
-    ::testing::Values(BoxCase{"SQL Error: database is locked", "SQL Error: database is locked.\n\n" + kSentences},
-                      BoxCase{"Already ends.", "Already ends.\n\n" + kSentences},
-                      BoxCase{"", "\n\n" + kSentences},
-                      BoxCase{"Caf\xC3\xA9", "Caf\xC3\xA9.\n\n" + kSentences},
-                      // Not UTF-8: taken as Latin-1 and converted.
-                      BoxCase{"Caf\xE9", "Caf\xC3\xA9.\n\n" + kSentences}));
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorBoxTextTest,
+                         ::testing::Values(BoxCase{"SQL Error: database is locked",
+                                                   "SQL Error: database is locked.\n\n" + kSentences},
+                                           BoxCase{"Already ends.", "Already ends.\n\n" + kSentences},
+                                           BoxCase{"", "\n\n" + kSentences},
+                                           BoxCase{"Caf\xC3\xA9", "Caf\xC3\xA9.\n\n" + kSentences},
+                                           // Not UTF-8: taken as Latin-1 and converted.
+                                           BoxCase{"Caf\xE9", "Caf\xC3\xA9.\n\n" + kSentences}));
 
 TEST(ExceptionAtText, NamesClassAndMessage)
 {
@@ -40,7 +41,8 @@ TEST(ExceptionAtText, NamesClassAndMessage)
 
 TEST(ExceptionAtText, WithoutMessageGetsThePeriodAfterTheClassName)
 {
-    EXPECT_EQ("Exception at 0x10: EAbort.", ExceptionAtText(reinterpret_cast<const void*>(0x10), "EAbort", nullptr));
+    EXPECT_EQ("Exception at 0x10: EAbort.",
+              ExceptionAtText(reinterpret_cast<const void*>(0x10), "EAbort", nullptr));
 }
 
 TEST(ExceptionAtText, IsCutTo255Bytes)
@@ -51,5 +53,5 @@ TEST(ExceptionAtText, IsCutTo255Bytes)
     EXPECT_EQ(0u, text.rfind("Exception at 0x10: Exception:\nxxx", 0));
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

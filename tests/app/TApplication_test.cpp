@@ -1,8 +1,8 @@
 #include "app/DebugLog.h"
 #include "app/TApplication.h"
 #include "data/Exceptions.h"
-#include "ui/MessageBox.h"
 #include "support/TestSupport.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -113,7 +113,8 @@ TEST_F(ApplicationReportTest, ASecondErrorDuringAReportEndsTheProcessWithStatusZ
         return ModalResult::OK;
     });
     EXPECT_EXIT(app_->HandleException(Error("first")), ::testing::ExitedWithCode(0), "");
-    EXPECT_NE(std::string::npos, Log().find("Another error occurred while the first one was being shown: second"));
+    EXPECT_NE(std::string::npos,
+              Log().find("Another error occurred while the first one was being shown: second"));
 }
 
 TEST_F(ApplicationReportTest, OutOfMemoryIsReportedAsASentence)
@@ -136,5 +137,5 @@ TEST_F(ApplicationReportTest, OutOfMemoryIsReportedAsASentence)
     EXPECT_NE(std::string::npos, out.find(": EOutOfMemory:\nOut of memory.\n")) << out;
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

@@ -137,5 +137,5 @@ TEST(ColumnKindTest, RealKinds)
         EXPECT_FALSE(IsRealKind(kind)) << ColumnKindName(kind);
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

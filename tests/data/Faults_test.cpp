@@ -34,10 +34,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace pe
-{
-namespace
-{
+namespace pe {
+namespace {
 
 using test::CreatePlaylist;
 using test::ExecSql;
@@ -130,9 +128,8 @@ bool PrivateMounts()
     return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-class FaultsTest : public ::testing::Test
-{
-  protected:
+class FaultsTest : public ::testing::Test {
+protected:
     TempDir dir;
     std::string path = dir.File("playlist.db");
 };
@@ -141,7 +138,7 @@ class FaultsTest : public ::testing::Test
 
 struct LockCase {
     const char* name;
-    const char* sql; // run by the other process, which then keeps its lock
+    const char* sql;  // run by the other process, which then keeps its lock
 };
 
 void PrintTo(const LockCase& c, std::ostream* os)
@@ -149,9 +146,7 @@ void PrintTo(const LockCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class LockedFileTest : public FaultsTest, public ::testing::WithParamInterface<LockCase>
-{
-};
+class LockedFileTest : public FaultsTest, public ::testing::WithParamInterface<LockCase> {};
 
 // While the other process holds its lock, every write fails with the
 // engine's "locked" text and keeps what the user typed; once the lock is
@@ -178,7 +173,7 @@ TEST_P(LockedFileTest, WritesFailWhileLockedAndSucceedAfterwards)
         EXPECT_EQ(q.Text("AOpenv"), "yes");
     }
     EXPECT_EQ(Contents(path), original);
-    query.Next(); // moving again writes the row
+    query.Next();  // moving again writes the row
     EXPECT_EQ(query.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(query.RecNo(), 2);
     EXPECT_EQ(QuerySql(path, "SELECT ATitel, AOpenv FROM PLIst WHERE PLID = 1"),
@@ -286,8 +281,8 @@ TEST_F(FaultsTest, FolderTurnsReadOnlyWhileRunning)
 
 struct ChangedRowCase {
     const char* name;
-    const char* otherSql; // run by another connection after the rows were read
-    bool deleteRow;       // the user deletes row 2 instead of editing it
+    const char* otherSql;  // run by another connection after the rows were read
+    bool deleteRow;        // the user deletes row 2 instead of editing it
 };
 
 void PrintTo(const ChangedRowCase& c, std::ostream* os)
@@ -295,9 +290,7 @@ void PrintTo(const ChangedRowCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ChangedRowTest : public FaultsTest, public ::testing::WithParamInterface<ChangedRowCase>
-{
-};
+class ChangedRowTest : public FaultsTest, public ::testing::WithParamInterface<ChangedRowCase> {};
 
 // The row the user works on is no longer where it was: the write changes
 // nothing, says so with the count 0, and keeps the typed values (or the
@@ -307,7 +300,7 @@ TEST_P(ChangedRowTest, FailsWithCountZeroAndKeepsTheValues)
     CreatePlaylist(path, 3);
     PlaylistQuery q(path);
     TZQuery& query = *q.query;
-    query.Next(); // row PLID 2
+    query.Next();  // row PLID 2
     ExecSql(path, GetParam().otherSql);
     const Rows changedElsewhere = Contents(path);
 
@@ -362,7 +355,7 @@ TEST_F(FaultsTest, DiskFullFailsTheWriteAndLeavesTheFileWhole)
         }
         close(fd);
 
-        const std::string big(200000, 'B'); // far more than is free
+        const std::string big(200000, 'B');  // far more than is free
         std::string result;
         q.query->Edit();
         q.Field("ATitel").SetAsString(big);
@@ -487,8 +480,8 @@ TEST_F(FaultsTest, KilledAtRandomMomentsLeavesEveryRowOldOrNew)
 
 struct DamagedCase {
     const char* name;
-    std::function<std::string(const std::string& validFile)> bytes; // the file's content
-    std::string message;                                            // what the opening says
+    std::function<std::string(const std::string& validFile)> bytes;  // the file's content
+    std::string message;                                             // what the opening says
 };
 
 void PrintTo(const DamagedCase& c, std::ostream* os)
@@ -496,9 +489,7 @@ void PrintTo(const DamagedCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class DamagedFileTest : public FaultsTest, public ::testing::WithParamInterface<DamagedCase>
-{
-};
+class DamagedFileTest : public FaultsTest, public ::testing::WithParamInterface<DamagedCase> {};
 
 // Opening the file, or reading its rows, fails with the engine's words and
 // the file stays byte for byte as it was.
@@ -554,9 +545,9 @@ enum class Operation { Edit, Insert, Delete };
 
 struct HostileCase {
     const char* name;
-    const char* sql; // run on a fresh playlist of three rows before the program opens it
+    const char* sql;  // run on a fresh playlist of three rows before the program opens it
     Operation operation;
-    std::string message; // of the failed write
+    std::string message;  // of the failed write
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os)
@@ -564,9 +555,7 @@ void PrintTo(const HostileCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class HostileTableTest : public FaultsTest, public ::testing::WithParamInterface<HostileCase>
-{
-};
+class HostileTableTest : public FaultsTest, public ::testing::WithParamInterface<HostileCase> {};
 
 const std::string kConstraint = "SQL Error: " + std::string(sqlite3_errstr(SQLITE_CONSTRAINT));
 
@@ -581,7 +570,7 @@ TEST_P(HostileTableTest, RefusedWriteKeepsTheValuesAndLeavesTheFileAsItWas)
     const Rows original = Contents(path);
     PlaylistQuery q(path);
     TZQuery& query = *q.query;
-    query.Next(); // PLID 2
+    query.Next();  // PLID 2
 
     switch (GetParam().operation) {
     case Operation::Edit:
@@ -738,5 +727,5 @@ TEST_F(FaultsTest, FileOverwrittenWhileRunning)
     EXPECT_EQ(Bytes(path), garbage);
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

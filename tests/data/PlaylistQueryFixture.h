@@ -93,4 +93,4 @@ public:
     TDataSource* source = nullptr;
 };
 
-} // namespace pe::test
+}  // namespace pe::test

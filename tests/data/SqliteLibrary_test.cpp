@@ -104,7 +104,8 @@ TEST(SqliteLibraryTest, FailedSearchesGiveTheExactMessages)
          {kNotSqlite},
          "Client-Library " + kNotSqlite +
              " found but could not be loaded. Check compile-target and library compatibility!"},
-        {"only the last name counts as found", {"libpe-broken.so", "libpe-absent.so"},
+        {"only the last name counts as found",
+         {"libpe-broken.so", "libpe-absent.so"},
          std::string("None of the dynamic libraries can be found or is not loadable: libpe-broken.so, "
                      "libpe-absent.so") +
              kNoneFoundTail},
@@ -146,7 +147,8 @@ TEST(SqliteLibraryTest, LoadsWithTheLibraryFolderAsCurrentDirectoryAndReturns)
     SqliteLibrary library;
     library.Load(kShim);
     ASSERT_TRUE(library.Loaded());
-    auto loadDirectory = reinterpret_cast<const char* (*)()>(dlsym(library.NativeHandle(), "pe_fixture_load_directory"));
+    auto loadDirectory =
+        reinterpret_cast<const char* (*)()>(dlsym(library.NativeHandle(), "pe_fixture_load_directory"));
     ASSERT_NE(loadDirectory, nullptr);
     char resolved[PATH_MAX];
     ASSERT_NE(realpath(FIXTURE_DIR, resolved), nullptr);
@@ -204,5 +206,5 @@ TEST(SqliteLibraryTest, UnloadsOnlyWhenNoHandleIsOpen)
     EXPECT_FALSE(StillLoaded(kShim));
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

@@ -180,7 +180,8 @@ TEST_F(TDataSetTest, PendingValuesAreGatheredBeforeTheMoveDecidesToPost)
     q.query->Next();  // CheckBrowseMode takes the title, finds it changed, posts
     EXPECT_EQ(q.query->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(q.query->RecNo(), 2);
-    EXPECT_EQ(test::QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID = 1")[0][0], test::Cell("typed title"));
+    EXPECT_EQ(test::QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID = 1")[0][0],
+              test::Cell("typed title"));
 }
 
 TEST_F(TDataSetTest, LinkEditFollowsAutoEditAndReadOnly)
@@ -249,5 +250,5 @@ TEST_F(TDataSetTest, FieldsAreFoundByNameWithoutRegardToCase)
     }
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

@@ -115,5 +115,5 @@ TEST_F(TFieldTest, TextFieldsGiveTheirValueOnlyThroughAsString)
     EXPECT_EQ(q.Field("Af1").AsLargeInt(), 12);
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

@@ -6,9 +6,9 @@
 #include "data/SqliteLibrary.h"
 #include "data/Statement.h"
 #include "data/TDataSet.h"
-#include "support/StatementLog.h"
 #include "support/OtherProcess.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/StatementLog.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +91,8 @@ bool IsTransactionStatement(std::string sql)
 // Memory the loaded engine holds; a handle left open keeps some.
 long long EngineMemory()
 {
-    auto memoryUsed =
-        reinterpret_cast<sqlite3_int64 (*)()>(dlsym(SqliteLibrary::Process().NativeHandle(), "sqlite3_memory_used"));
+    auto memoryUsed = reinterpret_cast<sqlite3_int64 (*)()>(
+        dlsym(SqliteLibrary::Process().NativeHandle(), "sqlite3_memory_used"));
     return memoryUsed ? memoryUsed() : -1;
 }
 
@@ -111,7 +111,8 @@ protected:
     int Searches() const { return SqliteLibrary::Process().SearchCount() - searchesBefore_; }
 
     // A connection configured like the stored one, on a file of the test.
-    std::unique_ptr<TZConnection> MakeConnection(const std::string& path, Texts properties = {"AutoEncodeStrings="})
+    std::unique_ptr<TZConnection> MakeConnection(const std::string& path,
+                                                 Texts properties = {"AutoEncodeStrings="})
     {
         auto connection = std::make_unique<TZConnection>(nullptr);
         connection->SetName("ZConnection1");
@@ -124,7 +125,8 @@ protected:
     // A new playlist file (playlist.db for the first one of a test).
     std::string Playlist(int rows = 3)
     {
-        std::string path = dir_.File(files_++ == 0 ? "playlist.db" : "playlist" + std::to_string(files_) + ".db");
+        std::string path =
+            dir_.File(files_++ == 0 ? "playlist.db" : "playlist" + std::to_string(files_) + ".db");
         test::CreatePlaylist(path, rows);
         return path;
     }
@@ -339,7 +341,8 @@ TEST_F(TZConnectionTest, LoginEntriesMoveOutOfProperties)
 
     TZConnection stored(nullptr);
     LoadContext context;
-    stored.SetProperty("Properties.Strings", StringList({"username=bob", "password=x", "busytimeout=5"}), context);
+    stored.SetProperty("Properties.Strings", StringList({"username=bob", "password=x", "busytimeout=5"}),
+                       context);
     EXPECT_EQ(stored.Properties(), Texts{"busytimeout=5"});
     EXPECT_EQ(stored.User(), "bob");
 }
@@ -537,7 +540,8 @@ TEST_F(TZConnectionTest, LibraryWithoutErrstrUsesTheFallbackTexts)
 
 TEST_F(TZConnectionTest, LibrarySearchFailureLeavesTheLibraryUnloaded)
 {
-    auto connection = MakeConnection(Playlist(), {"AutoEncodeStrings=", "LibLocation=/nonexistent/libsqlite3.so"});
+    auto connection =
+        MakeConnection(Playlist(), {"AutoEncodeStrings=", "LibLocation=/nonexistent/libsqlite3.so"});
     try {
         connection->Connect();
         ADD_FAILURE() << "the open succeeded";
@@ -646,7 +650,8 @@ protected:
     }
     void InternalClose() noexcept override
     {
-        closes_.push_back(Name() + (statement_ && statement_->Get() ? ": statement still open" : ": too late"));
+        closes_.push_back(Name() +
+                          (statement_ && statement_->Get() ? ": statement still open" : ": too late"));
         statement_.reset();
     }
 
@@ -692,5 +697,5 @@ TEST_F(TZConnectionTest, StatementErrorsGoThroughTheResultCodeCheck)
     EXPECT_EQ(tail, " SELECT 2");
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

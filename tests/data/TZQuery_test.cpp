@@ -132,9 +132,9 @@ struct PlidCase {
 TEST_F(TZQueryTest, PlidValuesAreConvertedFromEveryStorageClass)
 {
     const PlidCase cases[] = {
-        {"7", false, 7},           {"-7", false, -7},         {"2.9", false, 2},       {"-2.9", false, -2},
-        {"'42'", false, 42},       {"'0x1F'", false, 31},     {"'$1F'", false, 31},    {"'12 apples'", false, 12},
-        {"'abc'", false, 0},       {"X'3132'", false, 0},     {"NULL", true, 0},
+        {"7", false, 7},     {"-7", false, -7},     {"2.9", false, 2},    {"-2.9", false, -2},
+        {"'42'", false, 42}, {"'0x1F'", false, 31}, {"'$1F'", false, 31}, {"'12 apples'", false, 12},
+        {"'abc'", false, 0}, {"X'3132'", false, 0}, {"NULL", true, 0},
     };
     std::string sql = PlaylistWith("INTEGER");
     for (const PlidCase& c : cases)
@@ -178,12 +178,13 @@ TEST_F(TZQueryTest, TextValuesAndTheirPlaceholders)
     EXPECT_EQ(title.DisplayText(), "(MEMO)");
     EXPECT_EQ(title.Text(), "(MEMO)");
     EXPECT_FALSE(title.IsNull());
-    EXPECT_EQ(q.Text("APfad"), "5");               // an INTEGER read as its text
-    EXPECT_EQ(q.Text("ARegist"), "");               // the empty text ...
-    EXPECT_FALSE(q.Field("ARegist").IsNull());      // ... is a value
+    EXPECT_EQ(q.Text("APfad"), "5");            // an INTEGER read as its text
+    EXPECT_EQ(q.Text("ARegist"), "");           // the empty text ...
+    EXPECT_FALSE(q.Field("ARegist").IsNull());  // ... is a value
     EXPECT_EQ(q.Field("ARegist").DisplayText(), "(MEMO)");
-    EXPECT_EQ(q.Text("AOpenv"), "a");               // TEXT cut at its zero byte
-    EXPECT_EQ(q.Text("Af1"), std::string("\xFF" "A\xFE"));  // not UTF-8: unchanged
+    EXPECT_EQ(q.Text("AOpenv"), "a");  // TEXT cut at its zero byte
+    EXPECT_EQ(q.Text("Af1"), std::string("\xFF"
+                                         "A\xFE"));  // not UTF-8: unchanged
     EXPECT_TRUE(q.Field("Af2").IsNull());
     EXPECT_EQ(q.Text("Af2"), "");
     EXPECT_EQ(q.Field("Af2").DisplayText(), "(memo)");
@@ -203,9 +204,10 @@ TEST_F(TZQueryTest, LargeTextIsReadWhole)
 
 TEST_F(TZQueryTest, FieldsBindByNameWithoutRegardToCase)
 {
-    ExecSql(path, "CREATE TABLE PLIst (Extra1 TEXT, af6 TEXT, AF5 TEXT, Af4 TEXT, Af3 TEXT, Af2 TEXT, Af1 TEXT, "
-                  "aopenv TEXT, AREGIST TEXT, apfad TEXT, ATITEL TEXT, plid INTEGER PRIMARY KEY, Extra2 INT);"
-                  "INSERT INTO PLIst (plid, ATITEL, af6, Extra1, Extra2) VALUES (9, 'Nine', 'six', 'x', 3);");
+    ExecSql(path,
+            "CREATE TABLE PLIst (Extra1 TEXT, af6 TEXT, AF5 TEXT, Af4 TEXT, Af3 TEXT, Af2 TEXT, Af1 TEXT, "
+            "aopenv TEXT, AREGIST TEXT, apfad TEXT, ATITEL TEXT, plid INTEGER PRIMARY KEY, Extra2 INT);"
+            "INSERT INTO PLIst (plid, ATITEL, af6, Extra1, Extra2) VALUES (9, 'Nine', 'six', 'x', 3);");
     PlaylistQuery q(path);
     EXPECT_EQ(q.Text("PLID"), "9");
     EXPECT_EQ(q.Text("ATitel"), "Nine");
@@ -276,10 +278,12 @@ TEST_F(TZQueryTest, TextFieldOnAColumnOfAnotherKindFailsAtTheFirstRow)
     const BlobCase cases[] = {
         {"CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel VARCHAR(100), APfad TEXT, ARegist TEXT, "
          "AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);",
-         "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'x');", "Cannot access blob record in column 2 with type String"},
+         "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'x');",
+         "Cannot access blob record in column 2 with type String"},
         {"CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, "
          "AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4, Af5 TEXT, Af6 TEXT);",
-         "INSERT INTO PLIst (PLID, Af4) VALUES (1, 12);", "Cannot access blob record in column 9 with type Long"},
+         "INSERT INTO PLIst (PLID, Af4) VALUES (1, 12);",
+         "Cannot access blob record in column 9 with type Long"},
         {"CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, "
          "AOpenv TEXT, Af1 DATETIME, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);",
          "INSERT INTO PLIst (PLID) VALUES (1);", "Cannot access blob record in column 6 with type Timestamp"},
@@ -317,7 +321,7 @@ TEST_F(TZQueryTest, AcceptedTextDeclarationsOpen)
 TEST_F(TZQueryTest, ColumnWithoutTypeTakesItsKindFromTheFirstRow)
 {
     ExecSql(path, "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel, APfad, ARegist, AOpenv, Af1, Af2, "
-                      "Af3, Af4, Af5, Af6);"
+                  "Af3, Af4, Af5, Af6);"
                   "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'first');"
                   "INSERT INTO PLIst (PLID, ATitel) VALUES (2, 25);"
                   "INSERT INTO PLIst (PLID, ATitel) VALUES (3, 2.5);");
@@ -504,5 +508,5 @@ TEST_F(TZQueryTest, QueryDestroyedBeforeItsFieldsLeavesThemUnbound)
     EXPECT_EQ(q.source->DataSet(), nullptr);
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

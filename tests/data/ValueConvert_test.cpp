@@ -29,7 +29,7 @@ TEST(ValueConvertTest, IntegerFromTextFollowsTheLongColumnRules)
         {"-$10", -16},
         {"12 apples", 12},  // stops at a blank: the number so far counts
         {"12\t", 12},
-        {"12apples", 0},    // stops at another character: 0
+        {"12apples", 0},  // stops at another character: 0
         {"abc", 0},
         {"", 0},
         {"-", 0},
@@ -91,7 +91,11 @@ TEST(ValueConvertTest, RealsAreTruncatedTowardZero)
 
 TEST(ValueConvertTest, StrictIntegersAcceptOnlyASignAndDigits)
 {
-    const TextCase good[] = {{"0", 0}, {"7", 7}, {"+7", 7}, {"-7", -7}, {"007", 7},
+    const TextCase good[] = {{"0", 0},
+                             {"7", 7},
+                             {"+7", 7},
+                             {"-7", -7},
+                             {"007", 7},
                              {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
                              {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()}};
     for (const TextCase& c : good) {
@@ -99,8 +103,8 @@ TEST(ValueConvertTest, StrictIntegersAcceptOnlyASignAndDigits)
         ASSERT_TRUE(parsed.has_value()) << c.text;
         EXPECT_EQ(*parsed, c.value) << c.text;
     }
-    for (const char* bad : {"", "-", "+", "+-1", "--1", "1-2", "1+", " 1", "1 ", "0x10", "99999999999999999999",
-                            "9223372036854775808", "12a"})
+    for (const char* bad : {"", "-", "+", "+-1", "--1", "1-2", "1+", " 1", "1 ", "0x10",
+                            "99999999999999999999", "9223372036854775808", "12a"})
         EXPECT_FALSE(ParseInt64Strict(bad).has_value()) << '"' << bad << '"';
 }
 
@@ -112,5 +116,5 @@ TEST(ValueConvertTest, RealsReadFromText)
     EXPECT_EQ(TextOfReal(2.5), "2.5");
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe

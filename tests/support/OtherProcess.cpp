@@ -55,4 +55,4 @@ void OtherProcess::Release()
     pid_ = -1;
 }
 
-} // namespace pe::test
+}  // namespace pe::test

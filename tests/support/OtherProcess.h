@@ -25,4 +25,4 @@ private:
     bool holding_ = false;
 };
 
-} // namespace pe::test
+}  // namespace pe::test

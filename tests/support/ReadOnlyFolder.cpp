@@ -23,10 +23,10 @@ std::string RunWithReadOnlyFolder(const std::string& folder, const std::function
     if (pid == 0) {
         close(out[0]);
         std::string result;
-        bool readOnly = unshare(CLONE_NEWNS) == 0 &&
-                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                        mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                        mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        bool readOnly =
+            unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
         if (!readOnly)
             readOnly = chmod(folder.c_str(), 0755) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
         const int probe = readOnly ? open((folder + "/playlist.db").c_str(), O_RDWR) : 0;
@@ -50,4 +50,4 @@ std::string RunWithReadOnlyFolder(const std::string& folder, const std::function
     return result;
 }
 
-} // namespace pe::test
+}  // namespace pe::test

@@ -13,4 +13,4 @@ namespace pe::test {
 // folder could not be made read-only.
 std::string RunWithReadOnlyFolder(const std::string& folder, const std::function<std::string()>& body);
 
-} // namespace pe::test
+}  // namespace pe::test

@@ -40,4 +40,4 @@ int StatementLog::OnTrace(unsigned type, void* context, void*, void* text)
     return 0;
 }
 
-} // namespace pe::test
+}  // namespace pe::test

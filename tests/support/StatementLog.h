@@ -37,4 +37,4 @@ private:
     std::vector<std::string> statements_;
 };
 
-} // namespace pe::test
+}  // namespace pe::test

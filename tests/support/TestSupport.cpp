@@ -39,7 +39,7 @@ struct Db {
     ~Db() { sqlite3_close(db); }
 };
 
-} // namespace
+}  // namespace
 
 void ExecSql(const std::string& dbPath, const std::string& sql)
 {
@@ -95,4 +95,4 @@ void CreatePlaylist(const std::string& dbPath, int rows)
     ExecSql(dbPath, sql);
 }
 
-} // namespace pe::test
+}  // namespace pe::test

@@ -38,4 +38,4 @@ extern const char* const kPlaylistSchema;
 // "Title <i>", APfad "/music/<i>.mp3", the other columns NULL.
 void CreatePlaylist(const std::string& dbPath, int rows);
 
-} // namespace pe::test
+}  // namespace pe::test

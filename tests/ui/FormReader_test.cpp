@@ -1,8 +1,8 @@
+#include "data/Exceptions.h"
 #include "ui/ClassRegistry.h"
 #include "ui/FormReader.h"
 #include "ui/TForm.h"
 #include "ui/unit1.h"
-#include "data/Exceptions.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -273,12 +273,13 @@ TEST(StoredDescription, MissingOneIsAnErrorWhenRequired)
         form.LoadFromStoredDescription();
         FAIL() << "no error";
     } catch (const EResNotFound& e) {
-        EXPECT_EQ("Form resource TNoResourceForm not found. For resourceless forms CreateNew constructor must be "
-                  "used. See the global variable RequireDerivedFormResource.",
-                  e.Message());
+        EXPECT_EQ(
+            "Form resource TNoResourceForm not found. For resourceless forms CreateNew constructor must be "
+            "used. See the global variable RequireDerivedFormResource.",
+            e.Message());
     }
     RequireDerivedFormResource = false;
 }
 
-} // namespace
-} // namespace pe
+}  // namespace
+}  // namespace pe
