@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh --tests
+# Every C and C++ source must match .clang-format (clang-format 14, pinned).
+scripts/check-format.sh
 build=build-tests
 # The tests' program opens a database inside the build folder, which the
 # end-to-end tests create, replace and remove case by case.

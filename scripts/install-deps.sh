@@ -42,6 +42,9 @@ test_packages=(
   clang
   libclang-rt-14-dev
   valgrind
+  # The formatting check: pinned to Debian 12's clang-format, whose output
+  # the checked-in .clang-format was set against.
+  clang-format-14
   desktop-file-utils
   appstream
   lintian
