@@ -5,7 +5,7 @@
 // end-to-end test's.)
 #include "ui/GridAccessible.h"
 
-#include "GtkTestWindow.h"
+#include "GridWindowTest.h"
 #include "data/PlaylistQueryFixture.h"
 #include "support/TestSupport.h"
 #include "ui/ErrorSink.h"
@@ -41,37 +41,8 @@ int IndexAt(AtkObject* table, int row, int column)
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
-class GridAccessibleTest : public ::testing::Test {
+class GridAccessibleTest : public test::GridWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (!test::HaveDisplay())
-            GTEST_SKIP() << "no X display";
-    }
-    void Build(int rows)
-    {
-        test::CreatePlaylist(dbPath, rows);
-        data = std::make_unique<test::PlaylistQuery>(dbPath);
-        grid = new TDBGrid(data->form.get());
-        std::vector<GridColumn> columns;
-        for (const std::string& name : test::PlaylistFieldNames())
-            columns.push_back({name, name, 0});
-        grid->Controller().SetColumns(columns);
-        grid->SetDataSource(data->source);
-        grid->SetBounds(144, 88, 640, 104);
-        window = std::make_unique<test::GtkTestWindow>();
-        window->Put(grid->Widget(), 144, 88);
-        window->Show();
-        gtk_widget_grab_focus(grid->DrawingArea());
-        Pump();
-        SetErrorHandler([this](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                errors.push_back(e.what());
-            }
-        });
-    }
     // Asks for the accessible, as an assistive technology does, and records
     // the table's signals from then on.
     AtkObject* Table()
@@ -85,17 +56,6 @@ protected:
             g_signal_connect_swapped(table, "visible-data-changed", G_CALLBACK(OnScrolled), this);
         }
         return table;
-    }
-    void TearDown() override
-    {
-        SetErrorHandler(nullptr);
-        SetMessageBoxHook(nullptr);
-        data.reset();
-        window.reset();
-    }
-    void Key(guint keyval, GdkModifierType state = static_cast<GdkModifierType>(0))
-    {
-        window->Key(keyval, state);
     }
     static std::string NameAt(AtkObject* table, int row, int column)
     {
@@ -129,12 +89,6 @@ protected:
 
     static void OnScrolled(gpointer self) { ++static_cast<GridAccessibleTest*>(self)->scrolled; }
 
-    test::TempDir dir;
-    std::string dbPath = dir.File("playlist.db");
-    std::unique_ptr<test::PlaylistQuery> data;
-    TDBGrid* grid = nullptr;
-    std::unique_ptr<test::GtkTestWindow> window;
-    std::vector<std::string> errors;
     int scrolled = 0;  // visible-data-changed signals
     std::vector<std::string> rowSignals;
     std::vector<std::string> active;

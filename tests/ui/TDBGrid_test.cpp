@@ -3,7 +3,7 @@
 // widget, the scroll bars, the clipboard and the delete confirmation.
 #include "ui/TDBGrid.h"
 
-#include "GtkTestWindow.h"
+#include "GridWindowTest.h"
 #include "data/PlaylistQueryFixture.h"
 #include "data/TDataSet.h"
 #include "data/TField.h"
@@ -27,47 +27,8 @@ struct Pixel {
     bool operator==(const Pixel&) const = default;
 };
 
-class DBGridTest : public ::testing::Test {
+class DBGridTest : public test::GridWindowTest {
 protected:
-    // Skipping here, not in Build, keeps the test body from running on.
-    void SetUp() override
-    {
-        if (!test::HaveDisplay())
-            GTEST_SKIP() << "no X display";
-    }
-    void Build(int rows)
-    {
-        test::CreatePlaylist(dbPath, rows);
-        data = std::make_unique<test::PlaylistQuery>(dbPath);
-        grid = new TDBGrid(data->form.get());
-        grid->SetName("DBGrid1");
-        std::vector<GridColumn> columns;
-        for (const std::string& name : test::PlaylistFieldNames())
-            columns.push_back({name, name, 0});
-        grid->Controller().SetColumns(columns);
-        grid->SetDataSource(data->source);
-        grid->SetBounds(144, 88, 640, 104);
-        window = std::make_unique<test::GtkTestWindow>();
-        window->Put(grid->Widget(), 144, 88);
-        window->Show();
-        gtk_widget_grab_focus(grid->DrawingArea());
-        Pump();
-        SetErrorHandler([this](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                errors.push_back(e.what());
-            }
-        });
-    }
-    void TearDown() override
-    {
-        SetErrorHandler(nullptr);
-        SetMessageBoxHook(nullptr);
-        data.reset();
-        window.reset();
-    }
-
     const GridController& Grid() const { return grid->Controller(); }
     TDataSet& Query() { return *data->query; }
 
@@ -100,10 +61,6 @@ protected:
                 n += At(pixbuf, x, y) == color;
         return n;
     }
-    void Key(guint keyval, GdkModifierType state = static_cast<GdkModifierType>(0))
-    {
-        window->Key(keyval, state);
-    }
     std::string FileRows()
     {
         std::string out;
@@ -111,13 +68,6 @@ protected:
             out += (out.empty() ? "" : ";") + row[0].value_or("null") + "," + row[1].value_or("null");
         return out;
     }
-
-    test::TempDir dir;
-    std::string dbPath = dir.File("playlist.db");
-    std::unique_ptr<test::PlaylistQuery> data;
-    TDBGrid* grid = nullptr;
-    std::unique_ptr<test::GtkTestWindow> window;
-    std::vector<std::string> errors;
 };
 
 const Pixel kBlack{0, 0, 0};
