@@ -11,6 +11,7 @@
 // the file the way the program does; the peak is the growth of the resident
 // set (VmHWM, reset just before the measured step) over what the process
 // held right before it. The file lies in /dev/shm unless a folder is given.
+#include "bench_playlist.h"
 #include "data/DriverManager.h"
 #include "data/PlaylistQueryFixture.h"
 #include "data/TField.h"
@@ -33,15 +34,7 @@
 
 namespace {
 
-void Exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
-}
+using bench::Exec;
 
 // PLIst with three rows; the first holds a title of titleBytes bytes.
 void CreatePlaylist(const std::string& path, std::size_t titleBytes)

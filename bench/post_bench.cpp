@@ -4,6 +4,7 @@
 // in the same savepoint pattern, on a file in memory-backed storage so that
 // disk syncs do not drown the difference. The variants run alternately,
 // several rounds each; the medians and their ratio to the loop are printed.
+#include "bench_playlist.h"
 #include "data/DriverManager.h"
 #include "data/PlaylistQueryFixture.h"
 #include "data/TField.h"
@@ -30,15 +31,7 @@ constexpr int kPosts = 10000;
 constexpr int kRows = 100;
 constexpr int kRounds = 7;
 
-void Exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
-}
+using bench::Exec;
 
 void CreatePlaylist(const std::string& path)
 {
