@@ -35,6 +35,23 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+// Reads an optional sign and then "$" or "0x" for hexadecimal from t at i,
+// moving i past them; gives the base.
+int ReadSignAndBase(std::string_view t, std::size_t& i, bool& negative)
+{
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        negative = t[i++] == '-';
+    if (t.substr(i, 1) == "$") {
+        i += 1;
+        return 16;
+    }
+    if (t.substr(i, 2) == "0x" || t.substr(i, 2) == "0X") {
+        i += 2;
+        return 16;
+    }
+    return 10;
+}
+
 // Leading blanks, a sign, "$" or "0x" for hexadecimal; a blank ends the
 // number, any other character or a value outside 64 bits gives 0.
 std::int64_t ExpectedInteger(std::string_view t)
@@ -43,16 +60,7 @@ std::int64_t ExpectedInteger(std::string_view t)
     while (i < t.size() && IsBlank(t[i]))
         ++i;
     bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
-        negative = t[i++] == '-';
-    int base = 10;
-    if (t.substr(i, 1) == "$") {
-        base = 16;
-        i += 1;
-    } else if (t.substr(i, 2) == "0x" || t.substr(i, 2) == "0X") {
-        base = 16;
-        i += 2;
-    }
+    const int base = ReadSignAndBase(t, i, negative);
     Wide value = 0;
     bool tooLarge = false;
     for (; i < t.size() && !IsBlank(t[i]); ++i) {
@@ -81,16 +89,7 @@ std::optional<std::int64_t> ExpectedWhole(std::string_view t)
         t.remove_suffix(1);
     std::size_t i = 0;
     bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
-        negative = t[i++] == '-';
-    int base = 10;
-    if (t.substr(i, 1) == "$") {
-        base = 16;
-        i += 1;
-    } else if (t.substr(i, 2) == "0x" || t.substr(i, 2) == "0X") {
-        base = 16;
-        i += 2;
-    }
+    const int base = ReadSignAndBase(t, i, negative);
     if (i == t.size())
         return std::nullopt;
     Wide value = 0;
