@@ -30,6 +30,22 @@ constexpr std::array<std::string_view, 147> kSqlKeywords = {
 
 static_assert(std::is_sorted(kSqlKeywords.begin(), kSqlKeywords.end()));
 
+// The text between two quote characters, each quote character inside it
+// doubled: SQL's one way of writing a name or a text literal.
+std::string Enclosed(std::string_view text, char quote)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += quote;
+    for (char c : text) {
+        if (c == quote)
+            quoted += quote;
+        quoted += c;
+    }
+    quoted += quote;
+    return quoted;
+}
+
 }  // namespace
 
 bool IsSqlKeyword(std::string_view name) noexcept
@@ -50,30 +66,12 @@ std::string QuoteIdentifier(std::string_view name)
         quote = true;
     if (!quote)
         return std::string(name);
-    std::string quoted;
-    quoted.reserve(name.size() + 2);
-    quoted += '"';
-    for (char c : name) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
+    return Enclosed(name, '"');
 }
 
 std::string QuoteText(std::string_view text)
 {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '\'';
-    for (char c : text) {
-        if (c == '\'')
-            quoted += '\'';
-        quoted += c;
-    }
-    quoted += '\'';
-    return quoted;
+    return Enclosed(text, '\'');
 }
 
 }  // namespace pe
