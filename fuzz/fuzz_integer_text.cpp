@@ -78,20 +78,10 @@ std::int64_t ExpectedInteger(std::string_view t)
     return static_cast<std::int64_t>(value);
 }
 
-// Blanks of any kind around it, a sign, "$" or "0x" for hexadecimal, at
-// least one digit and nothing else, within 64 bits.
-std::optional<std::int64_t> ExpectedWhole(std::string_view t)
+// The digits of the base from t at i to its end, within 64 bits with the
+// sign; nothing when another character or a larger value comes.
+std::optional<std::int64_t> DigitsFrom(std::string_view t, std::size_t i, int base, bool negative)
 {
-    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!t.empty() && space(t.front()))
-        t.remove_prefix(1);
-    while (!t.empty() && space(t.back()))
-        t.remove_suffix(1);
-    std::size_t i = 0;
-    bool negative = false;
-    const int base = ReadSignAndBase(t, i, negative);
-    if (i == t.size())
-        return std::nullopt;
     Wide value = 0;
     for (; i < t.size(); ++i) {
         const int digit = DigitValue(t[i], base);
@@ -108,6 +98,23 @@ std::optional<std::int64_t> ExpectedWhole(std::string_view t)
     return static_cast<std::int64_t>(value);
 }
 
+// Blanks of any kind around it, a sign, "$" or "0x" for hexadecimal, at
+// least one digit and nothing else, within 64 bits.
+std::optional<std::int64_t> ExpectedWhole(std::string_view t)
+{
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!t.empty() && space(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && space(t.back()))
+        t.remove_suffix(1);
+    std::size_t i = 0;
+    bool negative = false;
+    const int base = ReadSignAndBase(t, i, negative);
+    if (i == t.size())
+        return std::nullopt;
+    return DigitsFrom(t, i, base, negative);
+}
+
 // One optional sign, then only decimal digits, within 64 bits.
 std::optional<std::int64_t> ExpectedStrict(std::string_view t)
 {
@@ -117,19 +124,7 @@ std::optional<std::int64_t> ExpectedStrict(std::string_view t)
         negative = t[i++] == '-';
     if (i == t.size())
         return std::nullopt;
-    Wide value = 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9')
-            return std::nullopt;
-        value = value * 10 + (t[i] - '0');
-        if (value > kMax + 1)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value < kMin || value > kMax)
-        return std::nullopt;
-    return static_cast<std::int64_t>(value);
+    return DigitsFrom(t, i, 10, negative);
 }
 
 std::string Show(std::optional<std::int64_t> v)
