@@ -1,6 +1,7 @@
 #include "ColumnKind.h"
 
-#include <cctype>
+#include "AsciiChar.h"
+
 #include <climits>
 
 namespace pe {
@@ -221,7 +222,7 @@ ColumnType ColumnTypeFromDeclaredType(std::string_view declaredType, int undefin
 {
     std::string name(declaredType);
     for (char& c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = AsciiUpper(c);
 
     int length = 0;
     const std::size_t paren = name.find('(');

@@ -1,5 +1,6 @@
 #include "Defaults.h"
 
+#include "AsciiChar.h"
 #include "Exceptions.h"
 #include "SameText.h"
 #include "SqliteApi.h"
@@ -8,7 +9,6 @@
 #include "ValueConvert.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,8 +19,7 @@ namespace {
 
 bool OnlyBlanks(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    return std::all_of(text.begin(), text.end(), IsAsciiSpace);
 }
 
 // The range an integer kind can hold.

@@ -1,16 +1,15 @@
 #include "SameText.h"
 
+#include "AsciiChar.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace pe {
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) noexcept
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 }  // namespace pe

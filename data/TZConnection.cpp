@@ -1,5 +1,6 @@
 #include "TZConnection.h"
 
+#include "AsciiChar.h"
 #include "DriverManager.h"
 #include "Exceptions.h"
 #include "SameText.h"
@@ -9,7 +10,6 @@
 #include "TDataSet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -101,7 +101,7 @@ bool IsTrue(const std::string& text)
 void CheckPragmaWord(const std::string& setting, const std::string& value)
 {
     bool plain = std::all_of(value.begin(), value.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '+';
+        return IsAsciiLetterOrDigit(c) || c == '_' || c == '-' || c == '+';
     });
     if (!plain)
         throw EZSQLException("Invalid value \"" + value + "\" for the connection setting " + setting);

@@ -1,5 +1,6 @@
 #include "TZQuery.h"
 
+#include "AsciiChar.h"
 #include "Exceptions.h"
 #include "SameText.h"
 #include "SqliteApi.h"
@@ -8,7 +9,6 @@
 #include "ValueConvert.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -57,7 +57,7 @@ int CountStatements(std::string_view text)
             content = false;
             ++i;
         } else {
-            if (!std::isspace(static_cast<unsigned char>(c)))
+            if (!IsAsciiSpace(c))
                 content = true;
             ++i;
         }

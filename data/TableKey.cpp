@@ -1,5 +1,6 @@
 #include "TableKey.h"
 
+#include "AsciiChar.h"
 #include "Exceptions.h"
 #include "QuoteIdentifier.h"
 #include "SameText.h"
@@ -9,7 +10,6 @@
 #include "TableInfo.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace pe {
@@ -20,10 +20,9 @@ namespace {
 // blanks around it allowed): the engine's rule for the row id column.
 bool DeclaredInteger(std::string_view declared)
 {
-    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!declared.empty() && blank(declared.front()))
+    while (!declared.empty() && IsAsciiSpace(declared.front()))
         declared.remove_prefix(1);
-    while (!declared.empty() && blank(declared.back()))
+    while (!declared.empty() && IsAsciiSpace(declared.back()))
         declared.remove_suffix(1);
     return SameTextIgnoringCase(declared, "INTEGER");
 }

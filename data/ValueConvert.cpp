@@ -1,6 +1,7 @@
 #include "ValueConvert.h"
 
-#include <cctype>
+#include "AsciiChar.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -95,12 +96,11 @@ std::int64_t IntegerFromText(std::string_view text) noexcept
 
 std::optional<std::int64_t> IntegerFromWholeText(std::string_view text) noexcept
 {
-    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && space(text[begin]))
+    while (begin < end && IsAsciiSpace(text[begin]))
         ++begin;
-    while (end > begin && space(text[end - 1]))
+    while (end > begin && IsAsciiSpace(text[end - 1]))
         --end;
     const std::string_view number = text.substr(begin, end - begin);
     const IntegerScan scan = ScanInteger(number, 0);
@@ -138,12 +138,11 @@ double RealFromText(std::string_view text) noexcept
 
 std::optional<double> RealFromWholeText(std::string_view text) noexcept
 {
-    auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin]))
+    while (begin < end && IsAsciiSpace(text[begin]))
         ++begin;
-    while (end > begin && isSpace(text[end - 1]))
+    while (end > begin && IsAsciiSpace(text[end - 1]))
         --end;
     if (begin < end && text[begin] == '+') {
         ++begin;

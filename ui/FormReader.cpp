@@ -1,10 +1,10 @@
 #include "FormReader.h"
 
 #include "ClassRegistry.h"
+#include "data/AsciiChar.h"
 #include "data/Exceptions.h"
 #include "data/TComponent.h"
 
-#include <cctype>
 #include <charconv>
 #include <memory>
 
@@ -50,10 +50,7 @@ private:
         }
     }
 
-    static bool IsWordChar(char c)
-    {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
-    }
+    static bool IsWordChar(char c) { return IsAsciiLetterOrDigit(c) || c == '_' || c == '.'; }
 
     std::string Word()
     {
@@ -160,7 +157,7 @@ private:
                 }
             } else if (Accept('#')) {
                 std::size_t start = pos_;
-                while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+                while (pos_ < text_.size() && IsAsciiDigit(text_[pos_]))
                     ++pos_;
                 unsigned code = 0;
                 auto [end, error] = std::from_chars(text_.data() + start, text_.data() + pos_, code);
@@ -195,9 +192,9 @@ private:
         if (c == '\'' || c == '#') {
             value.kind = PropValue::Kind::String;
             value.text = ParseStringExpression();
-        } else if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) {
+        } else if (c == '-' || c == '+' || IsAsciiDigit(c)) {
             std::size_t start = pos_++;
-            while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+            while (pos_ < text_.size() && IsAsciiDigit(text_[pos_]))
                 ++pos_;
             const char* first = text_.data() + start + (c == '+' ? 1 : 0);
             auto [end, error] = std::from_chars(first, text_.data() + pos_, value.integer);

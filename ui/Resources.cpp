@@ -1,6 +1,6 @@
 #include "Resources.h"
 
-#include <strings.h>
+#include "data/SameText.h"
 
 namespace pe {
 
@@ -8,7 +8,7 @@ std::optional<std::string_view> FindResource(std::string_view name)
 {
     for (const EmbeddedResource* r = EmbeddedResources(); r->name; ++r) {
         std::string_view own(r->name);
-        if (own.size() == name.size() && strncasecmp(own.data(), name.data(), own.size()) == 0)
+        if (SameTextIgnoringCase(own, name))
             return std::string_view(r->data, r->size);
     }
     return std::nullopt;

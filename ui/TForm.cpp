@@ -4,12 +4,12 @@
 #include "FormReader.h"
 #include "Resources.h"
 #include "TControl.h"
+#include "data/AsciiChar.h"
 #include "data/Exceptions.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace pe {
@@ -62,7 +62,7 @@ void TForm::LoadFromStoredDescription()
     std::string className = ClassName();
     std::string resourceName;
     for (char c : className)
-        resourceName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        resourceName += AsciiUpper(c);
     std::optional<std::string_view> text = FindResource(resourceName);
     if (!text) {
         if (RequireDerivedFormResource)

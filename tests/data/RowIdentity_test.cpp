@@ -29,6 +29,12 @@ using State = TDataSetState;
 const std::string kTextColumns = "ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, "
                                  "Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT";
 
+// The playlist as a program that writes names in lower case makes it.
+const std::string kLowerCaseTable =
+    "CREATE TABLE plist (plid INTEGER PRIMARY KEY, atitel TEXT, apfad TEXT, aregist TEXT, aopenv TEXT, af1 "
+    "TEXT, "
+    "af2 TEXT, af3 TEXT, af4 TEXT, af5 TEXT, af6 TEXT); INSERT INTO plist (plid, atitel) VALUES (1, 'one');";
+
 std::string Escaped(const unsigned char* bytes, int size)
 {
     std::string out;
@@ -135,6 +141,7 @@ struct Case {
     std::string error;                                              // the message shown; empty when none
     std::vector<std::string> rowsAfter;                             // the file afterwards
     std::function<void(PlaylistQuery&, const std::string&)> check;  // afterwards: the program, the file
+    const char* locale = "C";                                       // the user's locale while the case runs
 };
 
 TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
@@ -282,23 +289,52 @@ TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
              EXPECT_EQ(q.query->State(), State::dsEdit);
              EXPECT_EQ(q.Text("ATitel"), "typed");
          }},
+        // Names compare as the engine compares them, ASCII letters only: in a
+        // Turkish locale the C library's lower case of 'I' is not 'i'.
+        {"a lower-case table in a Turkish locale: a title typed and a row added",
+         kLowerCaseTable,
+         [](PlaylistQuery& q) {
+             TypeTitle(q, 1, "typed");
+             AppendRow(q, "new");
+         },
+         "",
+         {"plid=int 1, atitel=text 'typed'", "plid=int 2, atitel=text 'new'"},
+         [](PlaylistQuery& q, const std::string&) { EXPECT_EQ(q.Text("PLID"), "2"); },
+         "tr_TR.UTF-8"},
+        // In a Latin-1 locale the bytes 0xC4 and 0xE4 are one letter in two
+        // cases for the C library; for the engine they are two names.
+        {"a lower-case table in a Latin-1 locale: a title typed and a row added",
+         kLowerCaseTable,
+         [](PlaylistQuery& q) {
+             TypeTitle(q, 1, "typed");
+             AppendRow(q, "new");
+         },
+         "",
+         {"plid=int 1, atitel=text 'typed'", "plid=int 2, atitel=text 'new'"},
+         [](PlaylistQuery& q, const std::string&) { EXPECT_EQ(q.Text("PLID"), "2"); },
+         "de_DE.ISO-8859-1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The locales come with Debian's locales-all, which the test command installs.
+        ASSERT_TRUE(std::setlocale(LC_ALL, c.locale)) << "no locale " << c.locale;
         TempDir dir;
         const std::string path = dir.File("playlist.db");
         ExecSql(path, c.fixture);
-        PlaylistQuery q(path);
         std::string error;
-        try {
-            c.act(q);
-        } catch (const Exception& e) {
-            error = e.Message();
+        {
+            PlaylistQuery q(path);
+            try {
+                c.act(q);
+            } catch (const Exception& e) {
+                error = e.Message();
+            }
+            if (c.check)
+                c.check(q, path);
         }
+        std::setlocale(LC_ALL, "C");
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(FileRows(path), c.rowsAfter);
-        if (c.check)
-            c.check(q, path);
     }
 }
 

@@ -11,7 +11,7 @@ mkdir -p "$(dirname "$E2E_DB")"
 db_exec "CREATE TABLE PLIst (PLID INT PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT,
   Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);
   INSERT INTO PLIst (PLID, ATitel) VALUES (2.9, 'float row'), (2, 'two'), (3, 'three');"
-if locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then export LC_ALL=de_DE.UTF-8; fi
+if locale -a 2>/dev/null | grep -ix 'de_DE.utf8' >/dev/null; then export LC_ALL=de_DE.UTF-8; fi
 start_app
 MAIN_WID=$(wait_window Form1)
 settle 1
