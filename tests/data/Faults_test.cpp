@@ -7,6 +7,7 @@
 // version of every row, never anything in between.
 #include "PlaylistQueryFixture.h"
 #include "data/Exceptions.h"
+#include "support/ChildProcess.h"
 #include "support/OtherProcess.h"
 #include "support/TestSupport.h"
 
@@ -85,41 +86,8 @@ std::string FailureOf(const std::function<void()>& step)
 const std::string kLocked = "SQL Error: " + std::string(sqlite3_errstr(SQLITE_BUSY));
 const std::string kCountZero = "0 record(s) updated. Only one record should have been updated.";
 
+using test::InChild;
 using test::OtherProcess;
-
-// Runs body in a forked child and returns what it returned (or the message
-// of what it threw); the child never returns into the test.
-std::string InChild(const std::function<std::string()>& body)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return "pipe failed";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        std::string result;
-        try {
-            result = body();
-        } catch (const std::exception& error) {
-            result = std::string("threw: ") + error.what();
-        }
-        if (write(out[1], result.data(), result.size()) < 0)
-            _exit(1);
-        _exit(0);
-    }
-    close(out[1]);
-    std::string result;
-    char buffer[1024];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status))
-        result += "|child died with signal " + std::to_string(WTERMSIG(status));
-    return result;
-}
 
 // Gives the calling process a private view of the mounts, so that what it
 // mounts is seen by nobody else; false when the machine does not allow it.
