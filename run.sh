@@ -9,8 +9,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLAYLISTEDIT_WERROR=OF
 cmake --build build --target playlistedit -j2
 db=$(sed -n 's/^PLAYLISTEDIT_DATABASE:FILEPATH=//p' build/CMakeCache.txt)
 if [ ! -e "$db" ]; then
+  # The table as the package ships it (dist/playlist.sql), then the demo's
+  # rows; a half-made file is not left behind.
   mkdir -p "$(dirname "$db")"
-  sqlite3 "$db" < scripts/demo.sql
+  cat dist/playlist.sql scripts/demo.sql | sqlite3 -bail "$db" || { rm -f "$db"; exit 1; }
   echo "Created a demo playlist at $db"
 fi
 echo "Playlist database: $db"

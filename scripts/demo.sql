@@ -1,6 +1,5 @@
--- A small playlist for trying the program out.
-CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT,
-                    Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);
+-- The rows of a small playlist for trying the program out, added to the
+-- table that dist/playlist.sql creates (the definition the package ships).
 INSERT INTO PLIst (PLID, ATitel, APfad, ARegist, AOpenv) VALUES
   (1, 'Morning Song', '/music/morning.mp3', 'A1', 'yes'),
   (2, 'Evening Blues', '/music/evening.ogg', 'A2', NULL),

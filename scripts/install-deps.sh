@@ -49,6 +49,8 @@ test_packages=(
   appstream
   lintian
   man-db
+  # The install check: which GTK resource file the installed program opens.
+  strace
   groff-base
   dpkg-dev
   file

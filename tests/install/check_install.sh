@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Builds playlistedit the way a packager does and checks what it installs:
-# configuration refuses a package build without a database path and reports
-# a missing SQLite header; a staged install holds exactly the program, its
-# menu entry, icons, manual page, metadata and documents, and each passes
-# its validator; the Debian package names its run-time dependencies, passes
-# lintian without an error, and the program extracted from it starts on a
-# virtual display, shows its window and ends with status 0 when closed.
+# configuration refuses a package build without a database path and a
+# relative database path (given with or without a type), and reports a
+# missing SQLite header; a staged install holds exactly the program, its
+# menu entry, icons, manual page, metadata, the playlist table's definition
+# and documents, and each passes its validator; the manual page names the
+# files of the prefix it was installed under; the Debian package names its
+# run-time dependencies, passes lintian --pedantic with only the one
+# accepted informational tag, and carries the MIT (Expat) licence of
+# LICENSE. A first run as the manual page tells it: the program extracted
+# from the package, started before its database exists, fails and leaves
+# an empty file; the table made in that file with sqlite3 from the shipped
+# definition, it shows its window, writes a typed title and ends with
+# status 0 when closed. An install under another prefix reads the GTK
+# resource file its manual page names, and the target uninstall removes
+# exactly what that install put in place.
 #
 #   tests/install/check_install.sh [build folder, default build-package-test]
 #
@@ -31,6 +40,21 @@ fi
 grep -q "PLAYLISTEDIT_PACKAGE=ON needs PLAYLISTEDIT_DATABASE" "$tmp/no-database.log" ||
   { cat "$tmp/no-database.log" >&2; die "the error does not name PLAYLISTEDIT_DATABASE"; }
 
+# CMake makes a relative value given without a type absolute (under the
+# current folder) when the cache entry gets its path type; the path must be
+# refused as given, typed or not, with the same message.
+for given in PLAYLISTEDIT_DATABASE PLAYLISTEDIT_DATABASE:FILEPATH PLAYLISTEDIT_DATABASE:PATH; do
+  step "a relative database path is refused (-D$given=srv/music/playlist.db)"
+  if cmake -S . -B "$tmp/relative" -G Ninja "-D$given=srv/music/playlist.db" \
+       -DPLAYLISTEDIT_TESTS=OFF -DPLAYLISTEDIT_BENCH=OFF >"$tmp/relative.log" 2>&1; then
+    die "configuration with -D$given=srv/music/playlist.db succeeded"
+  fi
+  tr -s ' \n' ' ' <"$tmp/relative.log" |
+    grep -qF "PLAYLISTEDIT_DATABASE must be an absolute path: srv/music/playlist.db " ||
+    { cat "$tmp/relative.log" >&2; die "-D$given: the error does not name the relative path as given"; }
+  rm -rf "$tmp/relative"
+done
+
 step "a missing SQLite header is reported by configuration"
 mkdir "$tmp/no-header"
 if cmake -S . -B "$tmp/no-header/build" -G Ninja -DSQLite3_INCLUDE_DIR="$tmp/no-header" \
@@ -48,6 +72,18 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLAYLISTEDIT_PACKAG
   -DPLAYLISTEDIT_BENCH=OFF -DPLAYLISTEDIT_WERROR=ON >/dev/null
 cmake --build "$build" -j2
 database=$(sed -n 's/^PLAYLISTEDIT_DATABASE:FILEPATH=//p' "$build/CMakeCache.txt")
+# What an earlier, interrupted run installed into its temporary prefix.
+record="$build/installed_files.txt"
+rm -f "$record"
+
+# The one path ending in $2 that the manual page $1 names (every mention the
+# same), as a reader sees it.
+page_path() {  # manual page, file name
+  local paths
+  paths=$(LC_ALL=C MANWIDTH=200 man -l "$1" 2>/dev/null | grep -oE "/[^ \"]*/$2" | sort -u)
+  [ "$(wc -l <<<"$paths")" == 1 ] || die "the manual page $1 names $2 as: ${paths:-nothing}"
+  echo "$paths"
+}
 
 # --- Staged install -------------------------------------------------------------
 step "staged install (DESTDIR, --prefix /usr/local)"
@@ -68,6 +104,7 @@ share/icons/hicolor/64x64/apps/$app_id.png
 share/icons/hicolor/scalable/apps/$app_id.svg
 share/man/man1/playlistedit.1.gz
 share/metainfo/$app_id.metainfo.xml
+share/playlistedit/playlist.sql
 LIST
 )
 [ -d "$prefix" ] || die "nothing installed under the prefix /usr/local"
@@ -75,6 +112,7 @@ installed=$(cd "$stage" && find . ! -type d | sed 's|^\./usr/local/||' | sort)
 [ "$installed" == "$expected" ] ||
   die "installed files differ from the expected ones:$(diff <(echo "$expected") <(echo "$installed") || true)"
 [ -x "$prefix/bin/playlistedit" ] || die "the installed program is not executable"
+[ ! -e "$record" ] || die "a staged install was recorded for uninstall in $record"
 for size in 16 32 48 64 128 256; do
   got=$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
   [ "$got" == "${size}x${size}" ] || die "the ${size}x${size} icon is $got"
@@ -94,6 +132,7 @@ metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
 appstreamcli validate --no-net "$metainfo" || die "appstreamcli found problems in $metainfo"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   die "the metadata does not launch the menu entry $app_id.desktop"
+grep -q "<project_license>MIT</project_license>" "$metainfo" || die "the metadata names no project licence MIT"
 
 step "man --warnings -l"
 manpage="$prefix/share/man/man1/playlistedit.1.gz"
@@ -102,6 +141,15 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/nu
 $warnings"
 LC_ALL=C MANWIDTH=200 man -l "$manpage" 2>/dev/null | grep -qF "$database" ||
   die "the manual page does not name the database path $database"
+# The build is configured for /usr (a package build); installed under
+# /usr/local, the page names the files there.
+assert_page_paths() {  # manual page, prefix
+  [ "$(page_path "$1" playlistedit.gtkrc)" == "$2/bin/playlistedit.gtkrc" ] ||
+    die "the manual page $1 does not name $2/bin/playlistedit.gtkrc"
+  [ "$(page_path "$1" playlist.sql)" == "$2/share/playlistedit/playlist.sql" ] ||
+    die "the manual page $1 does not name $2/share/playlistedit/playlist.sql"
+}
+assert_page_paths "$manpage" /usr/local
 
 # --- The Debian package -----------------------------------------------------------
 step "cpack -G DEB"
@@ -123,23 +171,126 @@ for needed in libgtk2.0-0 libsqlite3-0; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || die "the package does not depend on $needed"
 done
 
-step "lintian"
-lintian --fail-on error "$deb" || die "lintian reports errors on $deb"
+step "lintian --pedantic"
+# The one tag kept on purpose (README, Debian package).
+accepted=binary-has-unneeded-section
+report=$(lintian --pedantic --display-info --fail-on error "$deb") ||
+  { echo "$report" >&2; die "lintian reports errors on $deb"; }
+[ -z "$report" ] || echo "$report"
+unexpected=$(awk '/^[A-Z]: /{print $3}' <<<"$report" | sort -u | grep -vxF "$accepted" || true)
+[ -z "$unexpected" ] || die "lintian reports tags beyond $accepted: $unexpected"
 
-step "the program extracted from the package shows its window"
+step "the licence: LICENSE, the package's copyright file"
 dpkg-deb -x "$deb" "$tmp/root"
+grep -qx "MIT License" LICENSE || die "LICENSE is not the MIT licence"
+grep -qx "Copyright (c) 2026 The playlistedit developers" LICENSE || die "LICENSE names another copyright holder"
+copyright="$tmp/root/usr/share/doc/playlistedit/copyright"
+# DEP-5: every file under Expat, and the Expat paragraph holding LICENSE's
+# text (lines indented by one blank, an empty line written " .").
+awk 'BEGIN{RS=""} /^Files: \*\n/' "$copyright" | grep -qx "Copyright: 2026 The playlistedit developers" ||
+  die "the copyright file's Files: * paragraph names another holder"
+awk 'BEGIN{RS=""} /^Files: \*\n/' "$copyright" | grep -qx "License: Expat" ||
+  die "the copyright file's Files: * paragraph is not under License: Expat"
+expat=$(awk 'BEGIN{RS=""; FS="\n"} $1 == "License: Expat" && NF > 1 {
+  for (i = 2; i <= NF; i++) { line = substr($i, 2); print (line == "." ? "" : line) } }' "$copyright")
+license=$(sed '1,/^Copyright (c)/d' LICENSE | sed '1{/^$/d}')
+if [ -z "$expat" ] || [ "$expat" != "$license" ]; then
+  die "the copyright file's Expat text differs from LICENSE:$(diff <(echo "$license") <(echo "$expat") || true)"
+fi
+
+step "first run: the manual page of the package"
+packaged_page="$tmp/root/usr/share/man/man1/playlistedit.1.gz"
+assert_page_paths "$packaged_page" /usr
+playlist_sql="$tmp/root$(page_path "$packaged_page" playlist.sql)"
+
+# The e2e helpers: display, program start, window and database read-back.
 export BUILD_DIR="$build" PLAYLISTEDIT_BIN="$tmp/root/usr/bin/playlistedit"
 [ -x "$PLAYLISTEDIT_BIN" ] || die "the package holds no usr/bin/playlistedit"
 # shellcheck source-path=SCRIPTDIR source=../e2e/lib.sh
 . tests/e2e/lib.sh
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-start_on_playlist 3
+e2e_display wm
+
+step "first run: a start before the database exists fails and leaves an empty file"
+rm -rf "$(dirname "$E2E_DB")"
+mkdir -p "$(dirname "$E2E_DB")"
+start_app --debug-log="$E2E_TMP/first-start.log"
+wait_window playlistedit >/dev/null
+settle 0.5
+xdotool key Return
+wait_exit
+assert_eq 217 "$APP_STATUS" "exit status of a start without the database"
+grep -q "SQL Error: " "$E2E_TMP/first-start.log" || fail "no SQL error in the debug log of the failed start"
+if [ ! -f "$E2E_DB" ] || [ -s "$E2E_DB" ]; then fail "the failed start left no empty file at $E2E_DB"; fi
+
+step "first run: the table made in that file from the shipped definition"
+sqlite3 "$E2E_DB" <"$playlist_sql" || fail "sqlite3 could not make the table from $playlist_sql"
+assert_eq "PLID:INTEGER:1 ATitel:TEXT:0 APfad:TEXT:0 ARegist:TEXT:0 AOpenv:TEXT:0 Af1:TEXT:0 Af2:TEXT:0 Af3:TEXT:0 Af4:TEXT:0 Af5:TEXT:0 Af6:TEXT:0" \
+  "$(db_query "SELECT group_concat(name || ':' || type || ':' || pk, ' ') FROM pragma_table_info('PLIst')")" \
+  "the columns of the table made from $playlist_sql"
+assert_eq 0 "$(db_query "SELECT count(*) FROM PLIst")" "rows of the new table"
+
+# Starts the program $1 under strace, which records the files it opens in
+# $2; sets MAIN_WID once its window shows.
+start_traced() {  # program, trace file
+  PLAYLISTEDIT_BIN=strace start_app -f -e trace=open,openat -o "$2" "$1"
+  MAIN_WID=$(wait_window Form1)
+  settle 1
+}
+# The GTK resource files the trace $1 shows opened, one a line.
+gtkrc_opened() { sed -n 's/.*open[a-z]*(.*"\([^"]*\.gtkrc\)".*= [0-9][0-9]*$/\1/p' "$1" | sort -u; }
+
+step "first run: the program extracted from the package shows its window and writes a title"
+# A resource file (styles) at the path the page names, under the extracted
+# tree: the program reads it.
+echo 'gtk-cursor-blink = 0' >"$tmp/root/usr/bin/playlistedit.gtkrc"
+start_traced "$tmp/root/usr/bin/playlistedit" "$tmp/package.trace"
 # The desktop ties the window to the menu entry by its class; the window
 # itself sets no icon (the window manager may add one of its own to
 # _NET_WM_ICON, but never to the hints the program sets).
 xprop -id "$MAIN_WID" WM_CLASS | grep -q '= "playlistedit",' || fail "the window's WM_CLASS is not playlistedit"
 if xprop -id "$MAIN_WID" WM_HINTS | grep -qi "icon"; then fail "the window sets an icon"; fi
+# On the empty table typing into the edit box starts a new row; leaving the
+# box takes the title over, Down writes the row.
+xdotool type --delay 30 "First song"
+xdotool key Tab Down
+settle
+assert_running
 wmctrl -c Form1
 wait_exit
 assert_eq 0 "$APP_STATUS" "exit status of the extracted program after closing"
+assert_eq "1|First song|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>" "$(db_dump)" \
+  "the playlist after the first run"
+assert_eq "$tmp/root$(page_path "$packaged_page" playlistedit.gtkrc)" "$(gtkrc_opened "$tmp/package.trace")" \
+  "the GTK resource file the extracted program reads"
+
+step "cmake --install --prefix: the manual page names the GTK resource file the program reads"
+prefix="$tmp/prefix"
+mkdir -p "$prefix/share/applications"
+echo "[Desktop Entry]" >"$prefix/share/applications/other.desktop"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+installed=$(find "$prefix" ! -type d ! -name other.desktop | sed "s|^$prefix/||" | sort)
+[ "$installed" == "$expected" ] ||
+  die "files installed under --prefix differ from the expected ones:$(diff <(echo "$expected") <(echo "$installed") || true)"
+assert_page_paths "$prefix/share/man/man1/playlistedit.1.gz" "$prefix"
+echo 'gtk-cursor-blink = 0' >"$prefix/bin/playlistedit.gtkrc"
+start_traced "$prefix/bin/playlistedit" "$tmp/prefix.trace"
+wmctrl -c Form1
+wait_exit
+assert_eq 0 "$APP_STATUS" "exit status of the program installed under --prefix"
+assert_eq "$prefix/bin/playlistedit.gtkrc" "$(gtkrc_opened "$tmp/prefix.trace")" \
+  "the GTK resource file the program installed under --prefix reads"
+rm "$prefix/bin/playlistedit.gtkrc"
+
+step "uninstall removes exactly what cmake --install put in place"
+expected_under_prefix=$(while read -r file; do echo "$prefix/$file"; done <<<"$expected")
+[ "$(sort "$record")" == "$expected_under_prefix" ] ||
+  die "the install record differs from the installed files:$(diff <(echo "$expected_under_prefix") <(sort "$record") || true)"
+cmake --build "$build" --target uninstall >/dev/null
+left=$(cd "$prefix" && find . ! -type d | sed 's|^\./||')
+assert_eq "share/applications/other.desktop" "$left" "files left after uninstall"
+if [ -e "$prefix/share/playlistedit" ] || [ -e "$prefix/share/doc/playlistedit" ]; then
+  fail "the program's own folders are left after uninstall"
+fi
+[ ! -e "$record" ] || fail "the install record is left after uninstall"
 step "ok"
