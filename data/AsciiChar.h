@@ -6,6 +6,8 @@
 // 0xE4. Bytes outside ASCII are never blanks, digits or letters here.
 #pragma once
 
+#include <string_view>
+
 namespace pe {
 
 // A blank as the engine and the C locale know it: space, tab, line feed,
@@ -38,6 +40,16 @@ constexpr char AsciiLower(char c) noexcept
 constexpr char AsciiUpper(char c) noexcept
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The text without the blanks at its two ends.
+constexpr std::string_view TrimAsciiSpace(std::string_view text) noexcept
+{
+    while (!text.empty() && IsAsciiSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsAsciiSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 }  // namespace pe

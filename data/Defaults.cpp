@@ -17,11 +17,6 @@ namespace pe {
 
 namespace {
 
-bool OnlyBlanks(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), IsAsciiSpace);
-}
-
 // The range an integer kind can hold.
 std::pair<std::int64_t, std::int64_t> IntegerRange(ColumnKind kind)
 {
@@ -172,12 +167,11 @@ std::vector<OwnedCell> ReadDefaultValues(TZConnection& connection, const std::st
     if (!api.stmt_readonly || !api.column_count || !api.column_type || !api.column_int64 ||
         !api.column_double || !api.column_text || !api.column_blob || !api.column_bytes)
         throw EZSQLException("The loaded SQLite library lacks functions needed to write rows");
-    std::string tail;
-    Statement statement(connection, sql, &tail);  // a text that does not compile throws here
+    Statement statement(connection, sql);  // a text that does not compile throws here
     sqlite3_stmt* stmt = statement.Get();
     // The default texts come from the table's definition; anything but one
     // read-only query of one value per column is not run.
-    if (!stmt || !OnlyBlanks(tail) || !api.stmt_readonly(stmt) ||
+    if (!stmt || statement.TailHoldsMore() || !api.stmt_readonly(stmt) ||
         api.column_count(stmt) != static_cast<int>(kinds.size()))
         connection.Check(SQLITE_ERROR);
 

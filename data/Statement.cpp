@@ -6,8 +6,7 @@
 
 namespace pe {
 
-Statement::Statement(TZConnection& connection, const std::string& sql, std::string* tail)
-    : connection_(connection), sql_(sql)
+Statement::Statement(TZConnection& connection, const std::string& sql) : connection_(connection), sql_(sql)
 {
     if (!connection_.Connected())
         throw EDatabaseError::ForComponent(connection_.Name(), "Not connected");
@@ -21,11 +20,31 @@ Statement::Statement(TZConnection& connection, const std::string& sql, std::stri
             api.finalize(stmt);
         connection_.Check(rc);
     }
-    if (tail)
-        *tail = rest ? std::string(rest) : std::string();
+    tail_ = rest ? static_cast<std::size_t>(rest - sql_.c_str()) : sql_.size();
     stmt_ = stmt;
     if (stmt_)
         connection_.RegisterStatement(this);
+}
+
+bool Statement::TailHoldsMore() const
+{
+    const SqliteApi& api = connection_.Api();
+    const char* const end = sql_.c_str() + sql_.size();
+    const char* rest = sql_.c_str() + tail_;
+    while (rest < end) {
+        const char* next = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        const int rc =
+            api.prepare_v2(connection_.Handle(), rest, static_cast<int>(end - rest + 1), &stmt, &next);
+        if (stmt)
+            api.finalize(stmt);
+        if (rc != SQLITE_OK || stmt)
+            return true;
+        if (!next || next <= rest)
+            return false;
+        rest = next;
+    }
+    return false;
 }
 
 Statement::~Statement()

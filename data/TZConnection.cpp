@@ -8,10 +8,11 @@
 #include "SqliteLibrary.h"
 #include "Statement.h"
 #include "TDataSet.h"
+#include "ValueConvert.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
+#include <limits>
 
 namespace pe {
 
@@ -76,15 +77,10 @@ std::string ErrorText(const SqliteApi& api, int resultCode, bool haveHandle)
 // A whole number in decimal, with an optional sign; nothing else around it.
 std::optional<int> WholeNumber(const std::string& text)
 {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    int value = 0;
-    auto [rest, error] = std::from_chars(begin, end, value);
-    if (begin == end || error != std::errc() || rest != end)
+    const std::optional<std::int64_t> number = ParseInt64Strict(text);
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
         return std::nullopt;
-    return value;
+    return static_cast<int>(*number);
 }
 
 bool IsTrue(const std::string& text)

@@ -1,6 +1,5 @@
 #include "TZQuery.h"
 
-#include "AsciiChar.h"
 #include "Exceptions.h"
 #include "SameText.h"
 #include "SqliteApi.h"
@@ -15,57 +14,6 @@
 namespace pe {
 
 namespace {
-
-// Counts the statements in a query text: parts separated by ";" outside
-// quotes and comments that hold anything but blanks and comments.
-int CountStatements(std::string_view text)
-{
-    int count = 0;
-    bool content = false;
-    std::size_t i = 0;
-    auto skipQuoted = [&](char close) {
-        ++i;
-        while (i < text.size()) {
-            if (text[i] == close) {
-                if (close != ']' && i + 1 < text.size() && text[i + 1] == close) {
-                    i += 2;
-                    continue;
-                }
-                break;
-            }
-            ++i;
-        }
-        ++i;
-    };
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\'' || c == '"' || c == '`') {
-            content = true;
-            skipQuoted(c);
-        } else if (c == '[') {
-            content = true;
-            skipQuoted(']');
-        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-            while (i < text.size() && text[i] != '\n')
-                ++i;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            const std::size_t end = text.find("*/", i + 2);
-            i = end == std::string_view::npos ? text.size() : end + 2;
-        } else if (c == ';') {
-            if (content)
-                ++count;
-            content = false;
-            ++i;
-        } else {
-            if (!IsAsciiSpace(c))
-                content = true;
-            ++i;
-        }
-    }
-    if (content)
-        ++count;
-    return count;
-}
 
 TFieldType FieldTypeOfKind(ColumnKind kind)
 {
@@ -227,8 +175,6 @@ int TZQuery::UndefinedVarcharLength() const
 void TZQuery::InternalOpen()
 {
     const std::string text = SQLText();
-    if (CountStatements(text) != 1)
-        throw EDatabaseError::ForComponent(Name(), "The query text must hold exactly one SQL statement");
     if (!connection_)
         throw EDatabaseError::ForComponent(Name(), "Database connection component is not assigned");
     if (!connection_->Connected())
@@ -236,7 +182,12 @@ void TZQuery::InternalOpen()
 
     if (!statement_ || !statement_->Get() || statement_->Sql() != text) {
         statement_.reset();
-        statement_ = std::make_unique<Statement>(*connection_, text);
+        // Whether the text holds exactly one statement is the engine's
+        // word: its prepare finds the first one and what follows it.
+        auto statement = std::make_unique<Statement>(*connection_, text);
+        if (!statement->Get() || statement->TailHoldsMore())
+            throw EDatabaseError::ForComponent(Name(), "The query text must hold exactly one SQL statement");
+        statement_ = std::move(statement);
     }
     api_ = &connection_->Api();
     const SqliteApi& api = *api_;

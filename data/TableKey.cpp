@@ -20,11 +20,7 @@ namespace {
 // blanks around it allowed): the engine's rule for the row id column.
 bool DeclaredInteger(std::string_view declared)
 {
-    while (!declared.empty() && IsAsciiSpace(declared.front()))
-        declared.remove_prefix(1);
-    while (!declared.empty() && IsAsciiSpace(declared.back()))
-        declared.remove_suffix(1);
-    return SameTextIgnoringCase(declared, "INTEGER");
+    return SameTextIgnoringCase(TrimAsciiSpace(declared), "INTEGER");
 }
 
 }  // namespace

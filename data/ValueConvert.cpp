@@ -29,16 +29,18 @@ int HexDigit(char c)
 }
 
 // What reading a whole number from pos on found: an optional "+" or "-",
-// then decimal digits, or hexadecimal after "$" or "0x"; reading stops at the
-// first character that is no digit. value is empty when the number does not
-// fit in 64 bits.
+// then decimal digits, or (when hexadecimal is allowed) hexadecimal after "$"
+// or "0x"; reading stops at the first character that is no digit. value is
+// empty when the number does not fit in 64 bits.
 struct IntegerScan {
     std::optional<std::int64_t> value;
     std::size_t digits = 0;
     std::size_t end = 0;  // where reading stopped
 };
 
-IntegerScan ScanInteger(std::string_view text, std::size_t pos) noexcept
+enum class Digits { DecimalOrHex, DecimalOnly };
+
+IntegerScan ScanInteger(std::string_view text, std::size_t pos, Digits digits) noexcept
 {
     IntegerScan scan;
     bool negative = false;
@@ -47,10 +49,12 @@ IntegerScan ScanInteger(std::string_view text, std::size_t pos) noexcept
         ++pos;
     }
     int base = 10;
-    if (pos < text.size() && text[pos] == '$') {
+    const bool hexAllowed = digits == Digits::DecimalOrHex;
+    if (hexAllowed && pos < text.size() && text[pos] == '$') {
         base = 16;
         ++pos;
-    } else if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+    } else if (hexAllowed && pos + 1 < text.size() && text[pos] == '0' &&
+               (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
         base = 16;
         pos += 2;
     }
@@ -87,7 +91,7 @@ std::int64_t IntegerFromText(std::string_view text) noexcept
     std::size_t pos = 0;
     while (pos < text.size() && IsBlank(text[pos]))
         ++pos;
-    const IntegerScan scan = ScanInteger(text, pos);
+    const IntegerScan scan = ScanInteger(text, pos, Digits::DecimalOrHex);
     // Reading that stops at a blank keeps the number read so far.
     if (!scan.value || (scan.end < text.size() && !IsBlank(text[scan.end])))
         return 0;
@@ -96,14 +100,8 @@ std::int64_t IntegerFromText(std::string_view text) noexcept
 
 std::optional<std::int64_t> IntegerFromWholeText(std::string_view text) noexcept
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsAsciiSpace(text[begin]))
-        ++begin;
-    while (end > begin && IsAsciiSpace(text[end - 1]))
-        --end;
-    const std::string_view number = text.substr(begin, end - begin);
-    const IntegerScan scan = ScanInteger(number, 0);
+    const std::string_view number = TrimAsciiSpace(text);
+    const IntegerScan scan = ScanInteger(number, 0, Digits::DecimalOrHex);
     if (!scan.value || scan.digits == 0 || scan.end != number.size())
         return std::nullopt;
     return scan.value;
@@ -138,43 +136,25 @@ double RealFromText(std::string_view text) noexcept
 
 std::optional<double> RealFromWholeText(std::string_view text) noexcept
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsAsciiSpace(text[begin]))
-        ++begin;
-    while (end > begin && IsAsciiSpace(text[end - 1]))
-        --end;
-    if (begin < end && text[begin] == '+') {
-        ++begin;
-        if (begin < end && (text[begin] == '+' || text[begin] == '-'))
+    std::string_view number = TrimAsciiSpace(text);
+    if (!number.empty() && number.front() == '+') {
+        number.remove_prefix(1);
+        if (!number.empty() && (number.front() == '+' || number.front() == '-'))
             return std::nullopt;
     }
     double value = 0;
-    const auto result = std::from_chars(text.data() + begin, text.data() + end, value);
-    if (result.ec != std::errc() || result.ptr != text.data() + end)
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec != std::errc() || result.ptr != number.data() + number.size())
         return std::nullopt;
     return value;
 }
 
 std::optional<std::int64_t> ParseInt64Strict(std::string_view text) noexcept
 {
-    std::size_t pos = 0;
-    if (pos < text.size() && text[0] == '+')
-        ++pos;
-    if (pos >= text.size())
+    const IntegerScan scan = ScanInteger(text, 0, Digits::DecimalOnly);
+    if (!scan.value || scan.digits == 0 || scan.end != text.size())
         return std::nullopt;
-    // from_chars accepts a leading '-' itself; a second sign is rejected below.
-    if (pos == 1 && text[pos] == '-')
-        return std::nullopt;
-    std::int64_t value = 0;
-    const char* begin = text.data() + pos;
-    const char* end = text.data() + text.size();
-    if (*begin == '-' && (begin + 1 == end || !(begin[1] >= '0' && begin[1] <= '9')))
-        return std::nullopt;
-    const auto result = std::from_chars(begin, end, value);
-    if (result.ec != std::errc() || result.ptr != end)
-        return std::nullopt;
-    return value;
+    return scan.value;
 }
 
 std::string TextOfReal(double value)

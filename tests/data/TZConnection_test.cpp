@@ -300,6 +300,10 @@ TEST_F(TZConnectionTest, PropertiesChooseTheOptionalSetupStatements)
         {{"cache_size=2000"}, {"PRAGMA cache_size = 2000", datatypes}},
         {{"cache_size=big"}, {setup0, datatypes}},
         {{"cache_size=12x"}, {setup0, datatypes}},
+        {{"cache_size=-500"}, {"PRAGMA cache_size = -500", datatypes}},
+        // The one strict reading of whole numbers: one sign, decimal digits.
+        {{"cache_size=+-5"}, {setup0, datatypes}},
+        {{"cache_size=0x10"}, {setup0, datatypes}},
         {{"synchronous=OFF", "locking_mode=NORMAL"},
          {setup0, "PRAGMA synchronous = OFF", "PRAGMA locking_mode = NORMAL", datatypes}},
         {{"locking_mode=EXCLUSIVE", "synchronous=1"},
@@ -692,9 +696,26 @@ TEST_F(TZConnectionTest, StatementErrorsGoThroughTheResultCodeCheck)
         EXPECT_EQ(error.Message(), "SQL Error: SQL logic error");
         EXPECT_EQ(error.ErrorCode(), SQLITE_ERROR);
     }
-    std::string tail;
-    Statement two(*connection, "SELECT 1; SELECT 2", &tail);
-    EXPECT_EQ(tail, " SELECT 2");
+    // What follows the first statement, as the engine reads it.
+    const struct {
+        const char* sql;
+        bool more;
+    } tails[] = {
+        {"SELECT 1", false},
+        {"SELECT 1;", false},
+        {"SELECT 1; -- done", false},
+        {"SELECT 1; ; /* */ ;", false},
+        {"SELECT 1; SELECT 2", true},
+        {"SELECT 1;; SELECT 2", true},
+        {"SELECT 1; no statement", true},
+    };
+    for (const auto& t : tails) {
+        SCOPED_TRACE(t.sql);
+        Statement statement(*connection, t.sql);
+        EXPECT_NE(statement.Get(), nullptr);
+        EXPECT_EQ(statement.TailHoldsMore(), t.more);
+    }
+    EXPECT_EQ(Statement(*connection, " -- only a comment").Get(), nullptr);
 }
 
 }  // namespace
