@@ -166,7 +166,7 @@ std::vector<OwnedCell> ReadDefaultValues(TZConnection& connection, const std::st
     const SqliteApi& api = connection.Api();
     if (!api.stmt_readonly || !api.column_count || !api.column_type || !api.column_int64 ||
         !api.column_double || !api.column_text || !api.column_blob || !api.column_bytes)
-        throw EZSQLException("The loaded SQLite library lacks functions needed to write rows");
+        throw EZSQLException::LacksWriteFunctions();
     Statement statement(connection, sql);  // a text that does not compile throws here
     sqlite3_stmt* stmt = statement.Get();
     // The default texts come from the table's definition; anything but one

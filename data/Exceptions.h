@@ -35,6 +35,11 @@ public:
     {
         return EDatabaseError(componentName.empty() ? message : componentName + " : " + message);
     }
+    // A field the dataset does not have: "ZQuery1 : Field not found : "PLID"".
+    static EDatabaseError FieldNotFound(const std::string& componentName, const std::string& fieldName)
+    {
+        return ForComponent(componentName, "Field not found : \"" + fieldName + "\"");
+    }
 };
 
 // Database engine errors; ErrorCode() is the engine's result code, 0 when the
@@ -47,6 +52,11 @@ public:
     }
     int ErrorCode() const noexcept { return errorCode_; }
     const char* ClassName() const noexcept override { return "EZSQLException"; }
+    // A loaded library that can read rows but lacks what writing one needs.
+    static EZSQLException LacksWriteFunctions()
+    {
+        return EZSQLException("The loaded SQLite library lacks functions needed to write rows");
+    }
 
 private:
     int errorCode_;
@@ -63,6 +73,12 @@ class EReadError : public Exception {
 public:
     using Exception::Exception;
     const char* ClassName() const noexcept override { return "EReadError"; }
+    // A stored property value the component cannot take:
+    // "Invalid property value for DBGrid1.Options: <what is wrong>".
+    static EReadError InvalidPropertyValue(const std::string& property, const std::string& detail)
+    {
+        return EReadError("Invalid property value for " + property + ": " + detail);
+    }
 };
 
 }  // namespace pe

@@ -10,7 +10,7 @@ namespace {
 
 [[noreturn]] void WrongKind(const std::string& property, const char* expected)
 {
-    throw EReadError("Invalid property value for " + property + ": " + expected + " expected");
+    throw EReadError::InvalidPropertyValue(property, std::string(expected) + " expected");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace pe {
 
 void ThrowWrongReference(const std::string& property, const std::string& target, const char* targetKind)
 {
-    throw EReadError("Invalid property value for " + property + ": " + target + " is not " + targetKind);
+    throw EReadError::InvalidPropertyValue(property, target + " is not " + targetKind);
 }
 
 void LoadContext::AddReference(std::string targetName, std::string property, Resolver resolve)

@@ -166,7 +166,7 @@ TField* TDataSet::FieldByName(const std::string& fieldName) const
 {
     TField* field = FindField(fieldName);
     if (!field)
-        throw EDatabaseError::ForComponent(Name(), "Field not found : \"" + fieldName + "\"");
+        throw EDatabaseError::FieldNotFound(Name(), fieldName);
     return field;
 }
 
@@ -611,7 +611,7 @@ void TDataSet::SetFieldCell(TField* field, const OwnedCell& value)
                                            "Field \"" + field->FieldName() + "\" cannot be modified");
     const int column = field->ColumnIndex();
     if (column < 0 || column >= ColumnCount())
-        throw EDatabaseError::ForComponent(Name(), "Field not found : \"" + field->FieldName() + "\"");
+        throw EDatabaseError::FieldNotFound(Name(), field->FieldName());
     pending_.Set(column, ConvertToForm(value.View(), KindOfColumn(column)));
     modified_ = true;
     NotifyRecordChanged(field);

@@ -139,8 +139,8 @@ void TZConnection::SetProperty(const std::string& name, const PropValue& value, 
     if (name == "ControlsCodePage") {
         const std::string& codePage = value.AsIdentifier(name);
         if (codePage != "cCP_UTF8")
-            throw EReadError("Invalid property value for ControlsCodePage: " + codePage +
-                             " (only cCP_UTF8 is supported)");
+            throw EReadError::InvalidPropertyValue("ControlsCodePage",
+                                                   codePage + " (only cCP_UTF8 is supported)");
     } else if (name == "AutoEncodeStrings") {
         std::string entry = std::string("AutoEncodeStrings=") + (value.AsBoolean(name) ? "ON" : "");
         auto it = std::find_if(properties_.begin(), properties_.end(), [](const std::string& line) {
@@ -160,7 +160,7 @@ void TZConnection::SetProperty(const std::string& name, const PropValue& value, 
     } else if (name == "Port") {
         std::int64_t port = value.AsInteger(name);
         if (port < 0 || port > 65535)
-            throw EReadError("Invalid property value for Port: " + std::to_string(port));
+            throw EReadError::InvalidPropertyValue("Port", std::to_string(port));
         port_ = static_cast<int>(port);
     } else if (name == "Database") {
         const std::string& path = value.AsString(name);

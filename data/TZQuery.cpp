@@ -303,7 +303,7 @@ void TZQuery::BindFields()
             }
         }
         if (column < 0)
-            throw EDatabaseError::ForComponent(Name(), "Field not found : \"" + field->FieldName() + "\"");
+            throw EDatabaseError::FieldNotFound(Name(), field->FieldName());
         field->BindColumn(column);
     }
 }

@@ -56,7 +56,7 @@ void TableKey::FormTable()
     const SqliteApi& api = connection_.Api();
     if (!api.bind_null || !api.bind_int64 || !api.bind_double || !api.bind_text || !api.bind_blob ||
         !api.changes || !api.column_count || !api.column_text || !api.column_int64 || !api.column_type)
-        throw EZSQLException("The loaded SQLite library lacks functions needed to write rows");
+        throw EZSQLException::LacksWriteFunctions();
 
     const std::vector<TableColumnInfo>& definition = connection_.TableInfo(database, table);
     int primaryKeyColumns = 0;

@@ -169,12 +169,11 @@ void TDBEdit::SetProperty(const std::string& name, const PropValue& value, LoadC
         else if (charCase == "ecLowerCase")
             charCase_ = TEditCharCase::ecLowerCase;
         else
-            throw EReadError("Invalid property value for " + Name() + ".CharCase: " + charCase);
+            throw EReadError::InvalidPropertyValue(Name() + ".CharCase", charCase);
     } else if (name == "MaxLength") {
         const std::int64_t length = value.AsInteger(name);
         if (length < 0 || length > 65535)
-            throw EReadError("Invalid property value for " + Name() +
-                             ".MaxLength: " + std::to_string(length));
+            throw EReadError::InvalidPropertyValue(Name() + ".MaxLength", std::to_string(length));
         maxLength_ = static_cast<int>(length);
         gtk_entry_set_max_length(GTK_ENTRY(Widget()), maxLength_);
     } else if (name == "ReadOnly") {

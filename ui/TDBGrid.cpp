@@ -50,7 +50,7 @@ std::optional<std::uint32_t> ParseColor(const std::string& property, const PropV
             return color;
     if (name.rfind("cl", 0) == 0)
         return std::nullopt;  // a system colour: follow the theme
-    throw EReadError("Invalid property value for " + property + ": " + name);
+    throw EReadError::InvalidPropertyValue(property, name);
 }
 
 // The grid's key of each key value; the keypad's keys are the same keys.
@@ -253,7 +253,7 @@ void TDBGrid::SetProperty(const std::string& name, const PropValue& value, LoadC
         for (const std::string& option : value.AsSet(name)) {
             auto parsed = GridOptions::FromName(option);
             if (!parsed)
-                throw EReadError("Invalid property value for " + Name() + ".Options: " + option);
+                throw EReadError::InvalidPropertyValue(Name() + ".Options", option);
             options.Set(*parsed);
         }
         controller_.SetOptions(options);
