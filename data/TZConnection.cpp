@@ -18,6 +18,13 @@ namespace pe {
 
 namespace {
 
+// Whether a Properties entry "name=value" is one of that name (any letter case).
+bool EntryNamed(std::string_view entry, std::string_view name)
+{
+    const std::size_t equals = entry.find('=');
+    return equals != std::string_view::npos && SameTextIgnoringCase(entry.substr(0, equals), name);
+}
+
 // The texts of the result codes 0 to 26, used when the library cannot give
 // one itself.
 const char* const kFallbackTexts[] = {
@@ -143,11 +150,8 @@ void TZConnection::SetProperty(const std::string& name, const PropValue& value, 
                                                    codePage + " (only cCP_UTF8 is supported)");
     } else if (name == "AutoEncodeStrings") {
         std::string entry = std::string("AutoEncodeStrings=") + (value.AsBoolean(name) ? "ON" : "");
-        auto it = std::find_if(properties_.begin(), properties_.end(), [](const std::string& line) {
-            auto equals = line.find('=');
-            return equals != std::string::npos &&
-                   SameTextIgnoringCase(line.substr(0, equals), "AutoEncodeStrings");
-        });
+        auto it = std::find_if(properties_.begin(), properties_.end(),
+                               [](const std::string& line) { return EntryNamed(line, "AutoEncodeStrings"); });
         if (it != properties_.end())
             *it = entry;
         else
@@ -183,13 +187,11 @@ void TZConnection::Loaded()
     }
 }
 
-std::optional<std::string> TZConnection::PropertyValue(const std::string& name) const
+std::optional<std::string> TZConnection::PropertyValue(std::string_view name) const
 {
-    for (const std::string& line : properties_) {
-        auto equals = line.find('=');
-        if (equals != std::string::npos && SameTextIgnoringCase(line.substr(0, equals), name))
-            return line.substr(equals + 1);
-    }
+    for (const std::string& line : properties_)
+        if (EntryNamed(line, name))
+            return line.substr(line.find('=') + 1);
     return std::nullopt;
 }
 
@@ -205,16 +207,13 @@ void TZConnection::TakeOutLoginProperties()
                               {"password", &password_},
                               {"LibLocation", &libraryLocation_}};
     for (auto it = properties_.begin(); it != properties_.end();) {
-        auto equals = it->find('=');
-        std::string key = it->substr(0, equals);
-        const Target* target = std::find_if(std::begin(targets), std::end(targets), [&](const Target& t) {
-            return SameTextIgnoringCase(key, t.name);
-        });
-        if (equals == std::string::npos || target == std::end(targets)) {
+        const Target* target = std::find_if(std::begin(targets), std::end(targets),
+                                            [&](const Target& t) { return EntryNamed(*it, t.name); });
+        if (target == std::end(targets)) {
             ++it;
             continue;
         }
-        *target->field = it->substr(equals + 1);
+        *target->field = it->substr(it->find('=') + 1);
         it = properties_.erase(it);
     }
 }

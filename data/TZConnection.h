@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -43,6 +44,9 @@ public:
     // The name=value settings handed to the driver.
     std::vector<std::string>& Properties() noexcept { return properties_; }
     const std::vector<std::string>& Properties() const noexcept { return properties_; }
+    // The value of the first Properties entry "name=value" of that name (any
+    // letter case); nullopt when there is none.
+    std::optional<std::string> PropertyValue(std::string_view name) const;
 
     void SetProperty(const std::string& name, const PropValue& value, LoadContext& context) override;
     void Loaded() override;
@@ -77,8 +81,6 @@ private:
     // Moves the UID/username, PWD/password and LibLocation entries out of
     // Properties into User, Password and LibraryLocation.
     void TakeOutLoginProperties();
-    // The value of the first Properties entry of that name (any letter case).
-    std::optional<std::string> PropertyValue(const std::string& name) const;
     // The PRAGMA statements of the settings, run on the handle being opened.
     void RunSetupStatements();
     [[noreturn]] void Fail(int resultCode, bool withHandle) const;

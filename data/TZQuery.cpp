@@ -159,17 +159,9 @@ void TZQuery::SetProperty(const std::string& name, const PropValue& value, LoadC
 
 int TZQuery::UndefinedVarcharLength() const
 {
-    static const std::string_view kName = "Undefined_Varchar_AsString_Length";
-    for (const std::string& entry : connection_->Properties()) {
-        const std::size_t equals = entry.find('=');
-        if (equals == std::string::npos ||
-            !SameTextIgnoringCase(std::string_view(entry).substr(0, equals), kName))
-            continue;
-        const std::string value = entry.substr(equals + 1);
-        const auto number = ParseInt64Strict(value);
-        return number && *number > 0 && *number < 1 << 30 ? static_cast<int>(*number) : 0;
-    }
-    return 0;
+    const std::optional<std::string> value = connection_->PropertyValue("Undefined_Varchar_AsString_Length");
+    const auto number = value ? ParseInt64Strict(*value) : std::nullopt;
+    return number && *number > 0 && *number < 1 << 30 ? static_cast<int>(*number) : 0;
 }
 
 void TZQuery::InternalOpen()
