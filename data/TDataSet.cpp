@@ -451,7 +451,7 @@ void TDataSet::EndEdit() noexcept
 void TDataSet::Edit()
 {
     CheckActive();
-    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+    if (Editing())
         return;
     CheckCanModify();
     CheckBrowseMode();
@@ -485,7 +485,7 @@ void TDataSet::Append()
 void TDataSet::Post()
 {
     CheckActive();
-    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    if (!Editing())
         return;
     NotifyUpdateData();
     // A statement that is still reading keeps the engine's implicit
@@ -517,7 +517,7 @@ void TDataSet::Post()
 void TDataSet::Cancel()
 {
     CheckActive();
-    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    if (!Editing())
         return;
     if (state_ == TDataSetState::dsInsert) {
         const int at = insertAt_;
@@ -562,7 +562,7 @@ void TDataSet::CheckBrowseMode()
 {
     CheckActive();
     NotifyUpdateData();
-    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+    if (Editing()) {
         if (modified_)
             Post();
         else
@@ -583,7 +583,7 @@ CellView TDataSet::CurrentCell(int column) const noexcept
 {
     if (!Active() || current_ < 0 || column < 0 || column >= ColumnCount())
         return CellView();
-    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+    if (Editing())
         return pending_.Value(column);
     const int buffer = current_ - windowFirst_;
     if (buffer < 0 || buffer >= static_cast<int>(window_.size()))
@@ -604,7 +604,7 @@ CellView TDataSet::CellOfRow(int row, int column) const noexcept
 void TDataSet::SetFieldCell(TField* field, const OwnedCell& value)
 {
     CheckActive();
-    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    if (!Editing())
         throw EDatabaseError::ForComponent(Name(), "Dataset not in edit or insert mode");
     if (field->ReadOnly())
         throw EDatabaseError::ForComponent(field->Name(),

@@ -31,6 +31,11 @@ public:
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
     TDataSetState State() const noexcept { return state_; }
+    // Whether a row is being changed: an edited row or a new one.
+    bool Editing() const noexcept
+    {
+        return state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert;
+    }
     // While loading, a stored Active only records the wish; the dataset
     // opens in its end-of-loading call.
     void Loaded() override;

@@ -158,8 +158,7 @@ bool TDataLink::Edit()
 bool TDataLink::Editing() const noexcept
 {
     TDataSet* dataSet = DataSet();
-    return dataSet &&
-           (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert);
+    return dataSet && dataSet->Editing();
 }
 
 }  // namespace pe
