@@ -87,6 +87,7 @@ private:
     static int OnScroll(GtkWidget*, GdkEventScroll*, void*);
     static int OnAreaKeyPress(GtkWidget*, GdkEventKey*, void*);
     static int OnEditorKeyPress(GtkWidget*, GdkEventKey*, void*);
+    static int OnCanvasFocus(GtkWidget*, int, void*);
     static int OnFocusIn(GtkWidget*, GdkEventFocus*, void*);
     static int OnFocusOut(GtkWidget*, GdkEventFocus*, void*);
     static void OnSetFocus(GtkWindow*, GtkWidget*, void*);
