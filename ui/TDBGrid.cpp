@@ -322,9 +322,27 @@ void TDBGrid::SyncScrollBars()
 // shown, never to the drawing area behind it.
 void TDBGrid::FocusGrid()
 {
-    GtkWidget* target = editorShown_ ? editor_ : area_;
-    if (!gtk_widget_has_focus(target))
-        gtk_widget_grab_focus(target);
+    if (editorShown_)
+        FocusEditorKeepingCaret();
+    else if (!gtk_widget_has_focus(area_))
+        gtk_widget_grab_focus(area_);
+}
+
+// Gives the open editor the keyboard with its caret and selection as they
+// were (an entry taking the focus would otherwise select its whole text,
+// for the next key to replace).
+void TDBGrid::FocusEditorKeepingCaret()
+{
+    if (gtk_widget_has_focus(editor_))
+        return;
+    GtkEditable* editable = GTK_EDITABLE(editor_);
+    int start = 0, end = 0;
+    const int caret = gtk_editable_get_position(editable);
+    int bound = caret;
+    if (gtk_editable_get_selection_bounds(editable, &start, &end))
+        bound = caret == start ? end : start;
+    gtk_widget_grab_focus(editor_);
+    gtk_editable_select_region(editable, bound, caret);
 }
 
 void TDBGrid::LeaveGrid(bool forward)
@@ -647,7 +665,7 @@ int TDBGrid::OnAreaKeyPress(GtkWidget*, GdkEventKey* event, void* data)
     if (self->editorShown_) {
         // However the drawing area got the keyboard, a key for the open
         // editor goes to it, and the keyboard with it.
-        gtk_widget_grab_focus(self->editor_);
+        self->FocusEditorKeepingCaret();
         return gtk_widget_event(self->editor_, reinterpret_cast<GdkEvent*>(event));
     }
     bool handled = false;

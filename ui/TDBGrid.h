@@ -74,6 +74,7 @@ private:
     bool InGrid(GtkWidget* widget) const noexcept;
     void WatchToplevel();
     void PlaceEditor();
+    void FocusEditorKeepingCaret();
     // Runs one user step (a key, a click, a wheel turn, a scroll-bar move);
     // true when it raised an error, which has then been reported.
     bool RunUserStep(const std::function<void()>& step) noexcept;
