@@ -570,6 +570,12 @@ void TDataSet::CheckBrowseMode()
     }
 }
 
+void TDataSet::UpdateRecord()
+{
+    CheckActive();
+    NotifyUpdateData();
+}
+
 // ---- Values ----
 
 ColumnKind TDataSet::KindOfColumn(int column) const noexcept

@@ -82,6 +82,9 @@ public:
     void Cancel();
     void Delete();
     void CheckBrowseMode();
+    // The attached controls hand over their pending values now (the
+    // update-record event that Post and CheckBrowseMode start with).
+    void UpdateRecord();
     bool Modified() const noexcept { return modified_; }
 
     // Attached data sources; the dataset tells their links of every change.

@@ -1,5 +1,6 @@
 #include "GridController.h"
 
+#include "data/Exceptions.h"
 #include "data/TDataSet.h"
 #include "data/TField.h"
 
@@ -594,8 +595,15 @@ void GridController::FocusEntered()
     Invalidate();
 }
 
-void GridController::FocusLeft()
+void GridController::FocusLeft(bool toAnotherControl)
 {
+    if (toAnotherControl && confirming_ == 0) {
+        try {
+            WriteEditorText();
+        } catch (const EDatabaseError&) {
+            // Kept in the editor, still changed.
+        }
+    }
     hasFocus_ = false;
     Invalidate();
     if (confirming_ == 0 && options_.Has(GridOption::dgCancelOnExit) && UntouchedNewRow())
@@ -712,8 +720,34 @@ void GridController::MouseWheel(int steps)
     const int direction = steps > 0 ? 1 : -1;
     UserStep([&] {
         for (int i = 0; i != steps; i += direction)
-            link_.DataSet()->MoveBy(direction);
+            WheelStep(direction);
     });
+}
+
+// One wheel step lands on the row shown next to the current one, as Up and
+// Down do. An untouched new row is dropped on the way and is no step of its
+// own; where no row is shown in that direction it stays as it is. A new row
+// is untouched only when no control holds a value for it, the edit box's
+// typed text included, so those are gathered first.
+void GridController::WheelStep(int direction)
+{
+    TDataSet* ds = link_.DataSet();
+    if (ds->State() == TDataSetState::dsInsert) {
+        WriteEditorText();
+        ds->UpdateRecord();
+        if (UntouchedNewRow()) {
+            const int newRow = CurrentRow();
+            const bool rowBelow = newRow + 1 < RowsShown() || !IsLastRow();
+            if (direction > 0 ? !rowBelow : newRow == 0)
+                return;
+            ds->Cancel();  // the rows below move up by one
+            const int target = direction > 0 ? newRow : newRow - 1;
+            if (CurrentRow() != target)
+                ds->MoveBy(target - CurrentRow());
+            return;
+        }
+    }
+    ds->MoveBy(direction);
 }
 
 void GridController::ResizeColumn(int column, int width)

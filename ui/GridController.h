@@ -125,8 +125,13 @@ public:
 
     // Focus. The focus leaving for the grid's own delete confirmation is not
     // leaving the grid: the row the user confirms is the row acted on.
+    // When it goes to another control of the window (the edit box), a
+    // changed editor text is written into its field first, as leaving the
+    // cell does: what the user types there next is the newest value, and
+    // the grid keeps no older text to write over it. A text the field
+    // refuses stays in the editor, for the next move to report.
     void FocusEntered();
-    void FocusLeft();
+    void FocusLeft(bool toAnotherControl = false);
 
     // A user step (a key, a click, a wheel turn, a scroll-bar move) that
     // raises an error puts the current column and the cell editor (open or
@@ -215,6 +220,7 @@ private:
     void MoveRowsBy(int distance);
     void NextRowOrAppend();
     void PriorRowOrCancel();
+    void WheelStep(int direction);
     void SetCurrentColumn(int column);
     void GoToCell(int column);  // another cell of the current row
     void TabForward();

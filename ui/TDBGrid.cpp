@@ -184,6 +184,7 @@ TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
 
     g_signal_connect(area_, "expose-event", G_CALLBACK(OnExpose), this);
     g_signal_connect_after(canvas_, "size-allocate", G_CALLBACK(OnCanvasAllocate), this);
+    g_signal_connect(canvas_, "focus", G_CALLBACK(OnCanvasFocus), this);
     g_signal_connect(area_, "style-set", G_CALLBACK(OnStyleSet), this);
     g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(area_, "button-release-event", G_CALLBACK(OnButtonRelease), this);
@@ -193,6 +194,8 @@ TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
     g_signal_connect(area_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
     g_signal_connect(area_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(editor_, "key-press-event", G_CALLBACK(OnEditorKeyPress), this);
+    // The wheel over the open editor turns the grid, as over any other cell.
+    g_signal_connect(editor_, "scroll-event", G_CALLBACK(OnScroll), this);
     g_signal_connect(editor_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
     g_signal_connect(editor_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(editor_, "insert-text", G_CALLBACK(OnEditorInsertText), this);
@@ -315,10 +318,31 @@ void TDBGrid::SyncScrollBars()
     GridAccessibleUpdate(area_);  // rows read to count them
 }
 
+// Keys go where they are seen going: into the cell editor while it is
+// shown, never to the drawing area behind it.
 void TDBGrid::FocusGrid()
 {
-    if (!gtk_widget_has_focus(area_))
+    if (editorShown_)
+        FocusEditorKeepingCaret();
+    else if (!gtk_widget_has_focus(area_))
         gtk_widget_grab_focus(area_);
+}
+
+// Gives the open editor the keyboard with its caret and selection as they
+// were (an entry taking the focus would otherwise select its whole text,
+// for the next key to replace).
+void TDBGrid::FocusEditorKeepingCaret()
+{
+    if (gtk_widget_has_focus(editor_))
+        return;
+    GtkEditable* editable = GTK_EDITABLE(editor_);
+    int start = 0, end = 0;
+    const int caret = gtk_editable_get_position(editable);
+    int bound = caret;
+    if (gtk_editable_get_selection_bounds(editable, &start, &end))
+        bound = caret == start ? end : start;
+    gtk_widget_grab_focus(editor_);
+    gtk_editable_select_region(editable, bound, caret);
 }
 
 void TDBGrid::LeaveGrid(bool forward)
@@ -501,7 +525,27 @@ void TDBGrid::OnSetFocus(GtkWindow* window, GtkWidget* focus, void* data)
     TDBGrid* self = Self(data);
     GtkWidget* old = gtk_window_get_focus(window);
     if (self->InGrid(old) && !self->InGrid(focus))
-        GuardedCall([&] { self->controller_.FocusLeft(); });
+        GuardedCall([&] { self->controller_.FocusLeft(focus != nullptr); });
+}
+
+// The keyboard coming into the grid from another control (Tab, Shift+Tab)
+// lands in the cell editor while it is shown. Left alone, the window would
+// pick the drawing area or the editor by their places on the screen: the
+// area first for an editor in the lower half with Tab, or in the upper half
+// with Shift+Tab, and the keys would then miss the editor shown open.
+// Travel from inside the grid goes on past it.
+int TDBGrid::OnCanvasFocus(GtkWidget* canvas, int, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (!self->editorShown_)
+        return FALSE;
+    GtkWidget* top = gtk_widget_get_toplevel(canvas);
+    if (GTK_IS_WINDOW(top) && self->InGrid(gtk_window_get_focus(GTK_WINDOW(top)))) {
+        g_signal_stop_emission_by_name(canvas, "focus");
+        return FALSE;
+    }
+    gtk_widget_grab_focus(self->editor_);
+    return TRUE;
 }
 
 int TDBGrid::OnFocusIn(GtkWidget*, GdkEventFocus*, void* data)
@@ -618,6 +662,12 @@ int TDBGrid::OnScroll(GtkWidget*, GdkEventScroll* event, void* data)
 int TDBGrid::OnAreaKeyPress(GtkWidget*, GdkEventKey* event, void* data)
 {
     TDBGrid* self = Self(data);
+    if (self->editorShown_) {
+        // However the drawing area got the keyboard, a key for the open
+        // editor goes to it, and the keyboard with it.
+        self->FocusEditorKeepingCaret();
+        return gtk_widget_event(self->editor_, reinterpret_cast<GdkEvent*>(event));
+    }
     bool handled = false;
     // A key whose action raised an error is used up: it never goes on to the
     // window's keyboard navigation.

@@ -74,6 +74,7 @@ private:
     bool InGrid(GtkWidget* widget) const noexcept;
     void WatchToplevel();
     void PlaceEditor();
+    void FocusEditorKeepingCaret();
     // Runs one user step (a key, a click, a wheel turn, a scroll-bar move);
     // true when it raised an error, which has then been reported.
     bool RunUserStep(const std::function<void()>& step) noexcept;
@@ -87,6 +88,7 @@ private:
     static int OnScroll(GtkWidget*, GdkEventScroll*, void*);
     static int OnAreaKeyPress(GtkWidget*, GdkEventKey*, void*);
     static int OnEditorKeyPress(GtkWidget*, GdkEventKey*, void*);
+    static int OnCanvasFocus(GtkWidget*, int, void*);
     static int OnFocusIn(GtkWidget*, GdkEventFocus*, void*);
     static int OnFocusOut(GtkWidget*, GdkEventFocus*, void*);
     static void OnSetFocus(GtkWindow*, GtkWidget*, void*);

@@ -178,6 +178,9 @@ public:
         grid.SetFontMetrics({13, 16, 96.0},
                             [](const std::string& s) { return 7 * static_cast<int>(s.size()); });
         grid.SetClientSize(600, 90);  // 18-pixel rows: titles and 4 full rows
+        // As in the window, the edit box is bound before the grid: it hands
+        // over its pending text first.
+        box.SetDataSource(data->source);
         grid.SetDataSource(data->source);
     }
     ~GridFixture() { grid.SetView(nullptr); }
@@ -263,6 +266,8 @@ public:
                 view.answerOk = false;
             } else if (step == "leave") {
                 grid.FocusLeft();
+            } else if (step == "tobox") {
+                grid.FocusLeft(true);  // the edit box takes the focus
             } else {
                 int a = 0, b = 0;
                 char kind[16] = {};
@@ -499,6 +504,42 @@ const GridCase kMouseCases[] = {
     {"ScrollBarPostsANewRowWithTextPendingInTheEditBox", 3, {"C-End", "Down", "boxtyped:Typed", "vscroll:0"},
      S::dsBrowse, 0, 0, false, kAnyFile, "file:ATitel@4=Typed"},
     {"ScrollBarMovesTheCursor", 20, {"vscroll:9"}, S::dsBrowse, 9, 0, false, kAnyFile, ""},
+    // A wheel step lands on the row shown next to the current one, as Up and
+    // Down do; an untouched new row is dropped on the way, not counted.
+    {"WheelUpOffAnUntouchedAppendedRowLandsOnTheLastRow", 3, {"C-End", "Down", "wheel:-1"}, S::dsBrowse, 2, 0,
+     false, kThreeRows, "PLID=3"},
+    {"WheelDownOffAnUntouchedInsertedRowLandsOnTheRowBelowIt", 3, {"Down", "Ins", "wheel:1"}, S::dsBrowse, 1,
+     0, false, kThreeRows, "PLID=2"},
+    {"WheelUpOffAnUntouchedInsertedRowLandsOnTheRowAboveIt", 3, {"Down", "Ins", "wheel:-1"}, S::dsBrowse, 0,
+     0, false, kThreeRows, "PLID=1"},
+    {"WheelDownOnTheUntouchedLastNewRowDoesNothing", 3, {"C-End", "Down", "wheel:1"}, S::dsInsert, 3, 0,
+     false, kThreeRows, ""},
+    {"WheelUpOnAnUntouchedNewFirstRowDoesNothing", 3, {"Ins", "wheel:-1"}, S::dsInsert, 0, 0, false,
+     kThreeRows, ""},
+    {"WheelOffATouchedNewRowPostsItAndMovesOneRow", 3, {"C-End", "Down", "7", "wheel:-1"}, S::dsBrowse, 2, 0,
+     false, "7,null,null,null;" + std::string(kThreeRows), "PLID=3"},
+    {"WheelOffANewRowWithTextPendingInTheEditBoxPostsIt", 3, {"C-End", "Down", "boxtyped:Typed", "wheel:1"},
+     S::dsBrowse, 3, 0, false, kAnyFile, "file:ATitel@4=Typed"},
+    // The cell editor and the edit box on one title: the text typed last is
+    // the one written, whatever the move that writes the row.
+    {"TitleTypedInTheEditBoxAfterTheCellEditorIsWrittenByTheWheel", 3,
+     {"click:0,1", "F2", "BS", "tobox", "boxtyped:TYPED", "wheel:1"}, S::dsBrowse, 1, 1, false,
+     "1,TYPED,/music/1.mp3,null;2,Title 2,/music/2.mp3,null;3,Title 3,/music/3.mp3,null", ""},
+    // The click takes the focus from the edit box, which writes its text.
+    {"TitleTypedInTheEditBoxAfterTheCellEditorIsWrittenByAClick", 3,
+     {"click:0,1", "F2", "BS", "tobox", "title:TYPED", "click:2,0"}, S::dsBrowse, 2, 0, false,
+     "1,TYPED,/music/1.mp3,null;2,Title 2,/music/2.mp3,null;3,Title 3,/music/3.mp3,null", ""},
+    {"TitleTypedInTheEditBoxAfterTheCellEditorIsWrittenOnANewRow", 3,
+     {"C-End", "Down", "click:3,1", "F2", "BS", "tobox", "boxtyped:TYPED", "wheel:-1"}, S::dsBrowse, 2, 1,
+     false, "4,TYPED,null,null;" + std::string(kThreeRows), ""},
+    {"CellEditorLeftForTheEditBoxShowsTheTitleWrittenThere", 3,
+     {"click:0,1", "F2", "BS", "tobox", "title:TYPED"}, S::dsEdit, 0, 1, true, kThreeRows,
+     "editor=(MEMO);ATitel=TYPED"},
+    {"CellEditorTextIsTheTitleUntilTheEditBoxIsTypedInto", 3, {"click:0,1", "F2", "BS", "tobox", "wheel:1"},
+     S::dsBrowse, 1, 1, false,
+     "1,(MEMO,/music/1.mp3,null;2,Title 2,/music/2.mp3,null;3,Title 3,/music/3.mp3,null", ""},
+    {"PlidTheFieldRefusesStaysInTheEditorWhenTheEditBoxTakesTheFocus", 3, {"Enter", "BS", "1", "-", "tobox"},
+     S::dsEdit, 0, 0, true, kThreeRows, "editor=1-;PLID=1"},
     {"LeavingTheGridCancelsAnUntouchedNewRow", 3, {"C-End", "Down", "leave"}, S::dsBrowse, 2, 0, false,
      kThreeRows, ""},
     {"LeavingTheGridKeepsATouchedNewRow", 3, {"C-End", "Down", "7", "leave"}, S::dsInsert, 3, 0, true,

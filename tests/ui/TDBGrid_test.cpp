@@ -260,6 +260,84 @@ TEST_F(DBGridTest, MemoEditorDropsTypingButTakesBackspace)
     EXPECT_EQ(test::QuerySql(dbPath, "SELECT ATitel FROM PLIst WHERE PLID = 1")[0][0].value_or(""), "(MEMO");
 }
 
+// The cell editor left open for another control takes the keys again when
+// the keyboard comes back by Tab or Shift+Tab, on the top row and on the
+// bottom row shown. The window alone would pick the drawing area or the
+// editor by their places on the screen, and the keys would then miss the
+// editor drawn open.
+TEST_F(DBGridTest, KeyboardComingBackGoesIntoTheOpenEditor)
+{
+    Build(3);
+    GtkWidget* editor = grid->EditorWidget();
+    struct Case {
+        guint key;
+        GdkModifierType state;
+        int row;
+        int column;
+    };
+    const Case cases[] = {
+        {GDK_Tab, static_cast<GdkModifierType>(0), 2, 2},
+        {GDK_Tab, static_cast<GdkModifierType>(0), 0, 2},
+        {GDK_ISO_Left_Tab, GDK_SHIFT_MASK, 0, 1},
+        {GDK_ISO_Left_Tab, GDK_SHIFT_MASK, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.row) + ", column " + std::to_string(c.column) +
+                     (c.state ? ", Shift+Tab" : ", Tab"));
+        Key(GDK_Home, GDK_CONTROL_MASK);
+        Key(GDK_Home);
+        for (int i = 0; i < c.row; ++i)
+            Key(GDK_Down);
+        for (int i = 0; i < c.column; ++i)
+            Key(GDK_Right);
+        Key(GDK_F2);
+        Key(GDK_BackSpace);
+        ASSERT_TRUE(gtk_widget_get_visible(editor));
+        EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(editor)), "(MEMO");
+        gtk_widget_grab_focus(window->Other());
+        Pump();
+        Key(c.key, c.state);
+        EXPECT_TRUE(gtk_widget_has_focus(editor));
+        Key(GDK_Delete);  // the text was selected as the keyboard came in
+        Key(GDK_BackSpace);
+        EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(editor)), "");
+        Key(GDK_Up);
+        const std::string column = c.column == 1 ? "ATitel" : "APfad";
+        EXPECT_FALSE(test::QuerySql(
+            dbPath, "SELECT " + column + " FROM PLIst WHERE PLID = " + std::to_string(c.row + 1))[0][0])
+            << "the cleared text is stored as NULL";
+        EXPECT_TRUE(gtk_widget_has_focus(grid->DrawingArea()));
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A click on a title, or the keyboard given to the drawing area by any other
+// way, leaves the keys going into the open editor.
+TEST_F(DBGridTest, KeysGoIntoTheOpenEditorWhereverTheGridHasTheKeyboard)
+{
+    Build(3);
+    GtkWidget* editor = grid->EditorWidget();
+    Key(GDK_Down);
+    Key(GDK_Right);
+    Key(GDK_F2);
+    ASSERT_TRUE(gtk_widget_get_visible(editor));
+    const GridRect title = Grid().Layout().TitleRect(3);
+    window->Click(grid->DrawingArea(), title.x + 5, title.y + 5);
+    EXPECT_TRUE(gtk_widget_has_focus(editor)) << "after a click on a title";
+    Key(GDK_End);
+    Key(GDK_BackSpace);
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(editor)), "(MEMO");
+
+    gtk_widget_grab_focus(grid->DrawingArea());
+    Pump();
+    Key(GDK_BackSpace);
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(editor)), "(MEM");
+    EXPECT_TRUE(gtk_widget_has_focus(editor));
+    Key(GDK_Up);
+    EXPECT_EQ(test::QuerySql(dbPath, "SELECT ATitel FROM PLIst WHERE PLID = 2")[0][0].value_or(""), "(MEM");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(DBGridTest, MouseClickMovesWheelScrollsAndTheEditorOpensOnRelease)
 {
     Build(5);
