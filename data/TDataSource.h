@@ -63,6 +63,9 @@ public:
     bool Edit();
     // The dataset is in edit or insert state.
     bool Editing() const noexcept;
+    // A control's change of the current row begins: true when the row is
+    // being changed, already or after this link's Edit.
+    bool BeginChange() { return Editing() || Edit(); }
     // Inside this link's own Edit call: the notifications it raises answer
     // the control's own request, so the control keeps what it is showing
     // (the text being typed) instead of loading the field again.

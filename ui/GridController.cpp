@@ -890,11 +890,11 @@ void GridController::ExecuteAction(GridAction action, const GridKeyEvent& event,
             result.handled = false;  // the editor inserts it
             return;
         }
-        if (AllowsChanges() && EditorBeginChange())
+        if (EditorBeginChange())
             OpenEditorWithText(Utf8Of(event.character), true);
         return;
     case GridAction::OpenEditorCleared:
-        if (AcceptsCharacters(ColumnField(currentColumn_)) && AllowsChanges() && EditorBeginChange())
+        if (AcceptsCharacters(ColumnField(currentColumn_)) && EditorBeginChange())
             OpenEditorWithText(std::string(), true);
         return;
     case GridAction::CancelRow:
@@ -968,11 +968,7 @@ void GridController::EditorTextChanged(const std::string& text)
 
 bool GridController::EditorBeginChange()
 {
-    if (!AllowsChanges())
-        return false;
-    if (link_.Editing())
-        return true;
-    return link_.Edit();
+    return AllowsChanges() && link_.BeginChange();
 }
 
 bool GridController::EditorAcceptsText(const std::string& text) const

@@ -132,11 +132,7 @@ void TDBEdit::WriteText()
 
 bool TDBEdit::BeginChange()
 {
-    if (!CanModify())
-        return false;
-    if (link_.Editing())
-        return true;
-    return link_.Edit();
+    return CanModify() && link_.BeginChange();
 }
 
 int TDBEdit::AutoHeight() const
