@@ -1,9 +1,11 @@
 #include "TDBGrid.h"
 
 #include "ClassRegistry.h"
+#include "ColorProperty.h"
 #include "EntryText.h"
 #include "ErrorSink.h"
 #include "GridAccessible.h"
+#include "GridKeyTranslation.h"
 #include "GridPainter.h"
 #include "MessageBox.h"
 #include "TDBEdit.h"
@@ -12,7 +14,6 @@
 #include "data/TDataSource.h"
 #include "data/TField.h"
 
-#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -25,98 +26,6 @@ namespace {
 TDBGrid* Self(void* data)
 {
     return static_cast<TDBGrid*>(data);
-}
-
-// A colour as stored: a TColor number ($00BBGGRR) or a colour name. The
-// system colours (clWindow, clBtnFace, clDefault) give nullopt: the theme's.
-std::optional<std::uint32_t> ParseColor(const std::string& property, const PropValue& value)
-{
-    if (value.kind == PropValue::Kind::Integer) {
-        const std::int64_t n = value.integer;
-        if (n < 0 || n > 0xFFFFFF)
-            return std::nullopt;  // a system colour number
-        return static_cast<std::uint32_t>(n);
-    }
-    const std::string& name = value.AsIdentifier(property);
-    static const std::pair<const char*, std::uint32_t> named[] = {
-        {"clBlack", 0x000000},  {"clMaroon", 0x000080},     {"clGreen", 0x008000},   {"clOlive", 0x008080},
-        {"clNavy", 0x800000},   {"clPurple", 0x800080},     {"clTeal", 0x808000},    {"clGray", 0x808080},
-        {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},        {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF},
-        {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},    {"clWhite", 0xFFFFFF},
-        {"clCream", 0xF0FBFF},  {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clMedGray", 0xA4A0A0},
-    };
-    for (const auto& [text, color] : named)
-        if (name == text)
-            return color;
-    if (name.rfind("cl", 0) == 0)
-        return std::nullopt;  // a system colour: follow the theme
-    throw EReadError::InvalidPropertyValue(property, name);
-}
-
-// The grid's key of each key value; the keypad's keys are the same keys.
-// Shift+Tab comes as ISO_Left_Tab.
-struct KeyValue {
-    guint keyval;
-    GridKey key;
-    bool shift;
-};
-constexpr KeyValue kKeyValues[] = {
-    {GDK_Up, GridKey::Up, false},
-    {GDK_KP_Up, GridKey::Up, false},
-    {GDK_Down, GridKey::Down, false},
-    {GDK_KP_Down, GridKey::Down, false},
-    {GDK_Page_Up, GridKey::PageUp, false},
-    {GDK_KP_Page_Up, GridKey::PageUp, false},
-    {GDK_Page_Down, GridKey::PageDown, false},
-    {GDK_KP_Page_Down, GridKey::PageDown, false},
-    {GDK_Home, GridKey::Home, false},
-    {GDK_KP_Home, GridKey::Home, false},
-    {GDK_End, GridKey::End, false},
-    {GDK_KP_End, GridKey::End, false},
-    {GDK_Left, GridKey::Left, false},
-    {GDK_KP_Left, GridKey::Left, false},
-    {GDK_Right, GridKey::Right, false},
-    {GDK_KP_Right, GridKey::Right, false},
-    {GDK_Tab, GridKey::Tab, false},
-    {GDK_KP_Tab, GridKey::Tab, false},
-    {GDK_ISO_Left_Tab, GridKey::Tab, true},
-    {GDK_Return, GridKey::Enter, false},
-    {GDK_KP_Enter, GridKey::Enter, false},
-    {GDK_ISO_Enter, GridKey::Enter, false},
-    {GDK_F2, GridKey::F2, false},
-    {GDK_BackSpace, GridKey::Backspace, false},
-    {GDK_Delete, GridKey::Delete, false},
-    {GDK_KP_Delete, GridKey::Delete, false},
-    {GDK_Escape, GridKey::Escape, false},
-    {GDK_Insert, GridKey::Insert, false},
-    {GDK_KP_Insert, GridKey::Insert, false},
-};
-
-// The key as the grid sees it: a key of the table, Ctrl+C, a printable
-// character, or another key.
-GridKeyEvent TranslateKey(const GdkEventKey* event)
-{
-    GridKeyEvent key;
-    key.shift = (event->state & GDK_SHIFT_MASK) != 0;
-    key.ctrl = (event->state & GDK_CONTROL_MASK) != 0;
-    key.alt = (event->state & GDK_MOD1_MASK) != 0;
-    for (const KeyValue& value : kKeyValues) {
-        if (value.keyval == event->keyval) {
-            key.key = value.key;
-            key.shift = key.shift || value.shift;
-            return key;
-        }
-    }
-    if (key.ctrl && (event->keyval == GDK_c || event->keyval == GDK_C)) {
-        key.key = GridKey::LetterC;
-        return key;
-    }
-    const guint32 unicode = gdk_keyval_to_unicode(event->keyval);
-    if (unicode >= 0x20 && unicode != 0x7F && !(unicode >= 0x80 && unicode < 0xA0)) {
-        key.key = GridKey::Character;
-        key.character = unicode;
-    }
-    return key;
 }
 
 GridMouseButton ButtonOf(const GdkEventButton* event)
