@@ -6,8 +6,10 @@
 #include "SqliteApi.h"
 #include "Statement.h"
 #include "TZConnection.h"
+#include "TableInfo.h"
 
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -29,6 +31,12 @@ std::string RowCountMessage(long long count)
 }
 
 using Type = CellView::Type;
+
+std::string DefinitionChangedMessage(const std::string& table)
+{
+    return "Another program changed the database's table definitions after table \"" + table +
+           "\" was read; nothing was written. Restart the program to edit the table as it is now";
+}
 
 }  // namespace
 
@@ -55,6 +63,7 @@ struct WriteBack::Impl {
     void Bind(Statement& statement, const std::vector<CellView>& parameters);
     void Execute(Statement& statement, const std::vector<CellView>& parameters);
     int StepOnce(Statement& statement) noexcept;
+    bool DefinitionIsCurrent(Statement& cookie);
     void RollBack(bool startedInAutocommit) noexcept;
     void CheckRowSize(const PendingRow& row) const;
 };
@@ -182,9 +191,32 @@ void WriteBack::Impl::RollBack(bool startedInAutocommit) noexcept
     }
 }
 
+// Whether the file's schema cookie, read inside the savepoint, is still the
+// one the table's definition was read under. The read takes the engine's
+// read lock (or, with a write-ahead log, its snapshot) and the savepoint
+// keeps it to the end: until then no other connection can commit a change
+// of the definition that this write would not see, since the engine lets
+// the write that follows go ahead only on the newest state of the file
+// (another writer's commit waits for our lock to go, and a snapshot
+// overtaken by another commit fails the write with SQLITE_BUSY).
+bool WriteBack::Impl::DefinitionIsCurrent(Statement& cookie)
+{
+    const SqliteApi& api = Api();
+    const int rc = api.step(cookie.Get());
+    const std::int64_t version = rc == SQLITE_ROW ? api.column_int64(cookie.Get(), 0) : 0;
+    api.reset(cookie.Get());
+    if (rc != SQLITE_ROW) {
+        connection.Check(rc);
+        throw EZSQLException("The database gave no schema version");
+    }
+    return version == table.SchemaVersion();
+}
+
 // Runs a write inside the savepoint and keeps its effect only when it
 // changed exactly one row; otherwise, and on any engine error, the file is
-// left as it was and the error is thrown.
+// left as it was and the error is thrown. Nothing is written when another
+// program has changed the database's definitions since the table's was
+// read: the keys, defaults and row-id rule of the write rest on it.
 void WriteBack::Impl::Execute(Statement& statement, const std::vector<CellView>& parameters)
 {
     const SqliteApi& api = Api();
@@ -194,11 +226,24 @@ void WriteBack::Impl::Execute(Statement& statement, const std::vector<CellView>&
     Statement& savepoint = Prepared(kSavepoint);
     Statement& release = Prepared(kRelease);
     Prepared(kRollbackTo);
+    Statement& cookie = Prepared(SchemaVersionText(table.DatabaseName()));
     Bind(statement, parameters);
 
     bool startedInAutocommit = !api.get_autocommit || api.get_autocommit(handle) != 0;
     int rc = StepOnce(savepoint);
     connection.Check(rc);
+
+    bool current = false;
+    try {
+        current = DefinitionIsCurrent(cookie);
+    } catch (...) {
+        RollBack(startedInAutocommit);
+        throw;
+    }
+    if (!current) {
+        RollBack(startedInAutocommit);
+        throw EDatabaseError::ForComponent(ownerName, DefinitionChangedMessage(table.TableName()));
+    }
 
     rc = api.step(statement.Get());
     long long changes = Passes(rc) ? api.changes(handle) : 0;
