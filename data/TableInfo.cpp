@@ -45,7 +45,8 @@ std::vector<TableColumnInfo> ReadTableInfo(TZConnection& connection, const std::
 
 std::string SchemaVersionText(const std::string& database)
 {
-    return "PRAGMA " + (database.empty() ? std::string() : QuoteIdentifier(database) + ".") + "schema_version";
+    return "PRAGMA " + (database.empty() ? std::string() : QuoteIdentifier(database) + ".") +
+           "schema_version";
 }
 
 TableDefinition ReadTableDefinition(TZConnection& connection, const std::string& database,

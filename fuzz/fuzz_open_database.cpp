@@ -278,8 +278,8 @@ void CheckedWrite(pe::TZQuery* query, const std::string& path, const char* what,
 // window is open, each run as one transaction on a connection of its own.
 const char* const kDefinitionChanges[] = {
     // The table rebuilt with PLID no longer the row id, and other rows.
-    ("DROP TABLE PLIst; CREATE TABLE PLIst (PLID INTEGER, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, "
-     "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT); "
+    ("DROP TABLE PLIst; CREATE TABLE PLIst (PLID INTEGER, ATitel TEXT, APfad TEXT, ARegist TEXT, "
+     "AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT); "
      "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'a'), (2, 'b'), (4, 'four');"),
     // The same rows in a table without any key or constraint.
     "CREATE TABLE fuzz_copy AS SELECT * FROM PLIst; DROP TABLE PLIst; ALTER TABLE fuzz_copy RENAME TO PLIst;",

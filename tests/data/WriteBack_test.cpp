@@ -375,13 +375,10 @@ TEST_F(WriteBackTest, TitleChangeSendsOneColumnUpdateInsideSavepoint)
 
     // The definition with its schema cookie, the key, then the write with
     // the cookie checked inside the savepoint.
-    const std::vector<std::string> expected = {"PRAGMA main.schema_version",
-                                               "PRAGMA main.table_info('PLIst')",
-                                               "PRAGMA main. table_info('PLIst')",
-                                               "SAVEPOINT writeback",
-                                               "PRAGMA main.schema_version",
-                                               kTitleUpdate,
-                                               "RELEASE writeback"};
+    const std::vector<std::string> expected = {
+        "PRAGMA main.schema_version", "PRAGMA main.table_info('PLIst')", "PRAGMA main. table_info('PLIst')",
+        "SAVEPOINT writeback",        "PRAGMA main.schema_version",      kTitleUpdate,
+        "RELEASE writeback"};
     EXPECT_EQ(log->Statements(), expected);
     EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
               (Rows{{"1", "Title 1"}, {"2", "New title"}, {"3", "Title 3"}}));
@@ -543,12 +540,12 @@ TEST_F(WriteBackTest, QuotesInTheTableNameAreEscaped)
     Values old = {Int(1), Text("a")};
     Values edited = {Int(1), Text("b")};
     EXPECT_TRUE(write.Update(old, edited, {false, true}));
-    EXPECT_EQ(statements.Statements(),
-              (std::vector<std::string>{"PRAGMA main.schema_version", "PRAGMA main.table_info('it''s \"mine\"')",
-                                        "PRAGMA main. table_info('it''s \"mine\"')", "SAVEPOINT writeback",
-                                        "PRAGMA main.schema_version",
-                                        "UPDATE OR ABORT main.\"it's \"\"mine\"\"\" SET t=? WHERE id=?",
-                                        "RELEASE writeback"}));
+    EXPECT_EQ(
+        statements.Statements(),
+        (std::vector<std::string>{
+            "PRAGMA main.schema_version", "PRAGMA main.table_info('it''s \"mine\"')",
+            "PRAGMA main. table_info('it''s \"mine\"')", "SAVEPOINT writeback", "PRAGMA main.schema_version",
+            "UPDATE OR ABORT main.\"it's \"\"mine\"\"\" SET t=? WHERE id=?", "RELEASE writeback"}));
     EXPECT_EQ(QuerySql(path, "SELECT t FROM \"it's \"\"mine\"\"\""), (Rows{{"b"}}));
 }
 

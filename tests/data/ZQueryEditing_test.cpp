@@ -591,16 +591,14 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
         Rows fileAfter;
     };
     const Case cases[] = {
-        {"a new row without PLID after the table was rebuilt",
-         rebuild,
+        {"a new row without PLID after the table was rebuilt", rebuild,
          [](PlaylistQuery& q, const std::function<void()>& other) {
              other();
              q.query->Append();
              q.Field("ATitel").SetAsString("new");
              q.query->Post();
          },
-         refused,
-         State::dsInsert,
+         refused, State::dsInsert,
          [](PlaylistQuery& q) {
              EXPECT_TRUE(q.Field("PLID").IsNull());  // no row id made up for it
              EXPECT_EQ(q.Text("ATitel"), "new");
@@ -608,8 +606,7 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
              EXPECT_EQ(q.query->RecordCount(), 3);
          },
          rebuilt},
-        {"a title typed before the rebuild and posted after it",
-         rebuild,
+        {"a title typed before the rebuild and posted after it", rebuild,
          [&](PlaylistQuery& q, const std::function<void()>& other) {
              q.query->SetRecNo(2);
              q.query->Edit();
@@ -617,30 +614,26 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
              other();
              q.query->Post();
          },
-         refused,
-         State::dsEdit,
+         refused, State::dsEdit,
          [](PlaylistQuery& q) {
              EXPECT_EQ(q.Text("PLID"), "2");
              EXPECT_EQ(q.Text("ATitel"), "typed");
          },
          rebuilt},
-        {"a row deleted after the rebuild",
-         rebuild,
+        {"a row deleted after the rebuild", rebuild,
          [](PlaylistQuery& q, const std::function<void()>& other) {
              other();
              q.query->SetRecNo(2);
              q.query->Delete();
          },
-         refused,
-         State::dsBrowse,
+         refused, State::dsBrowse,
          [](PlaylistQuery& q) {
              EXPECT_EQ(q.query->RecordCount(), 3);
              EXPECT_EQ(q.Text("PLID"), "2");
              EXPECT_EQ(q.Text("ATitel"), "two");
          },
          rebuilt},
-        {"the row added before the rebuild (PLID 4 from the engine) edited after it",
-         rebuild,
+        {"the row added before the rebuild (PLID 4 from the engine) edited after it", rebuild,
          [&](PlaylistQuery& q, const std::function<void()>& other) {
              q.query->Append();
              q.Field("ATitel").SetAsString("new");
@@ -649,8 +642,7 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
              other();
              typeTitle(q, 4, "newer");  // must not land on the other program's row 4
          },
-         refused,
-         State::dsEdit,
+         refused, State::dsEdit,
          [](PlaylistQuery& q) {
              EXPECT_EQ(q.Text("PLID"), "4");
              EXPECT_EQ(q.Text("ATitel"), "newer");
