@@ -32,8 +32,11 @@ answer_box playlistedit Return
 grep -qF "$message" "$APP_OUT" || fail "the refusal is missing from the debug log"
 assert_eq "$rebuilt" "$(file_rows)" "the other program's rows after the refused new row"
 # The typed title is still there: the edit box shows the placeholder of a
-# value, and the new row is given up with Escape.
+# value, not that of NULL. The new row is then given up with Escape.
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended"
+edit_box_click "$MAIN_WID"
+xdotool key ctrl+a
+assert_eq "(MEMO)" "$(copied)" "the edit box after the refused new row"
 xdotool key Escape
 settle
 assert_running
