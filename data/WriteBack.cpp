@@ -61,7 +61,7 @@ struct WriteBack::Impl {
     void CheckWritable(const PendingRow& row) const;
     std::string WhereClause(const PendingRow& row, std::vector<CellView>& parameters) const;
     void Bind(Statement& statement, const std::vector<CellView>& parameters);
-    void Execute(Statement& statement, const std::vector<CellView>& parameters);
+    void Execute(const std::string& sql, const std::vector<CellView>& parameters);
     int StepOnce(Statement& statement) noexcept;
     bool DefinitionIsCurrent(Statement& cookie);
     void RollBack(bool startedInAutocommit) noexcept;
@@ -216,34 +216,35 @@ bool WriteBack::Impl::DefinitionIsCurrent(Statement& cookie)
 // changed exactly one row; otherwise, and on any engine error, the file is
 // left as it was and the error is thrown. Nothing is written when another
 // program has changed the database's definitions since the table's was
-// read: the keys, defaults and row-id rule of the write rest on it.
-void WriteBack::Impl::Execute(Statement& statement, const std::vector<CellView>& parameters)
+// read: the keys, defaults and row-id rule of the write rest on it. The
+// write is prepared only after that check, so that a table or column the
+// other program removed is reported as the changed definition it is.
+void WriteBack::Impl::Execute(const std::string& sql, const std::vector<CellView>& parameters)
 {
     const SqliteApi& api = Api();
     sqlite3* handle = connection.Handle();
-    // Every statement the write needs is prepared before anything changes,
-    // so that undoing it cannot fail for want of a statement.
+    // The statements that end the savepoint are prepared before anything
+    // changes, so that undoing it cannot fail for want of a statement.
     Statement& savepoint = Prepared(kSavepoint);
     Statement& release = Prepared(kRelease);
     Prepared(kRollbackTo);
     Statement& cookie = Prepared(SchemaVersionText(table.DatabaseName()));
-    Bind(statement, parameters);
 
     bool startedInAutocommit = !api.get_autocommit || api.get_autocommit(handle) != 0;
     int rc = StepOnce(savepoint);
     connection.Check(rc);
 
-    bool current = false;
+    Statement* write = nullptr;
     try {
-        current = DefinitionIsCurrent(cookie);
+        if (!DefinitionIsCurrent(cookie))
+            throw EDatabaseError::ForComponent(ownerName, DefinitionChangedMessage(table.TableName()));
+        write = &Prepared(sql);
+        Bind(*write, parameters);
     } catch (...) {
         RollBack(startedInAutocommit);
         throw;
     }
-    if (!current) {
-        RollBack(startedInAutocommit);
-        throw EDatabaseError::ForComponent(ownerName, DefinitionChangedMessage(table.TableName()));
-    }
+    Statement& statement = *write;
 
     rc = api.step(statement.Get());
     long long changes = Passes(rc) ? api.changes(handle) : 0;
@@ -298,7 +299,7 @@ bool WriteBack::Update(const PendingRow& row)
         parameters.push_back(row.Value(static_cast<int>(set[n])));
     }
     sql += d.WhereClause(row, parameters);
-    d.Execute(d.Prepared(sql), parameters);
+    d.Execute(sql, parameters);
     return true;
 }
 
@@ -359,7 +360,7 @@ void WriteBack::Insert(PendingRow& row)
     std::vector<CellView> parameters;
     for (std::size_t i : d.table.InsertColumns())
         parameters.push_back(found[i] ? found[i]->View() : row.Value(static_cast<int>(i)));
-    d.Execute(d.Prepared(d.insertSql), parameters);
+    d.Execute(d.insertSql, parameters);
 
     if (keyColumn)
         found[*keyColumn] = OwnedCell::Integer(d.Api().last_insert_rowid(d.connection.Handle()));
@@ -375,7 +376,7 @@ void WriteBack::Delete(const PendingRow& row)
     d.table.FormKeys();
     std::vector<CellView> parameters;
     std::string sql = "DELETE FROM " + d.table.Reference() + d.WhereClause(row, parameters);
-    d.Execute(d.Prepared(sql), parameters);
+    d.Execute(sql, parameters);
 }
 
 }  // namespace pe

@@ -648,6 +648,18 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
              EXPECT_EQ(q.Text("ATitel"), "newer");
          },
          rebuilt},
+        {"a new row after a column was dropped: the changed definition is named, not the missing column",
+         "ALTER TABLE PLIst DROP COLUMN Af6;",
+         [](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             q.query->Append();
+             q.Field("ATitel").SetAsString("new");
+             q.query->Post();
+         },
+         refused,
+         State::dsInsert,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "new"); },
+         {{"1", "one"}, {"2", "two"}, {"3", "three"}}},
         {"any change of the definitions counts: an index on another table",
          "CREATE TABLE Other (x); CREATE INDEX OtherX ON Other (x);",
          [&](PlaylistQuery& q, const std::function<void()>& other) {
