@@ -1,9 +1,11 @@
 // Cost of writing a changed title: 10,000 posts through the dataset
 // (ZQuery1: move to the row, Edit, set the title, Post) and through the
 // write-back alone, against a plain C loop that runs the same prepared UPDATE
-// in the same savepoint pattern, on a file in memory-backed storage so that
-// disk syncs do not drown the difference. The variants run alternately,
-// several rounds each; the medians and their ratio to the loop are printed.
+// in the same savepoint pattern (the schema version read inside it before
+// the write), on a file in memory-backed storage so that disk syncs do not
+// drown the difference. The same loop without the schema version read shows
+// what that check costs. The variants run alternately, several rounds each;
+// the medians and their ratio to the loop are printed.
 #include "bench_playlist.h"
 #include "data/DriverManager.h"
 #include "data/PlaylistQueryFixture.h"
@@ -61,11 +63,18 @@ void Check(sqlite3* db, int rc)
         throw std::runtime_error(std::string("SQL Error: ") + sqlite3_errmsg(db));
 }
 
-// The plain loop: one connection, the three statements prepared once.
-double PlainLoop(const std::string& path, int round)
+// The plain loop: one connection, the statements prepared once; with
+// checkSchema the schema version is read inside the savepoint before the
+// UPDATE and compared, as the write-back does.
+double PlainLoop(const std::string& path, int round, bool checkSchema)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* cookie = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA main.schema_version", -1, &cookie, nullptr);
+    Check(db, sqlite3_step(cookie));
+    const sqlite3_int64 version = sqlite3_column_int64(cookie, 0);
+    sqlite3_reset(cookie);
     sqlite3_stmt* savepoint = nullptr;
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* release = nullptr;
@@ -85,6 +94,13 @@ double PlainLoop(const std::string& path, int round)
         sqlite3_bind_int64(update, 2, i % kRows + 1);
         Check(db, sqlite3_step(savepoint));
         sqlite3_reset(savepoint);
+        if (checkSchema) {
+            Check(db, sqlite3_step(cookie));
+            const bool same = sqlite3_column_int64(cookie, 0) == version;
+            sqlite3_reset(cookie);
+            if (!same)
+                throw std::runtime_error("plain loop: the schema changed");
+        }
         int rc = sqlite3_step(update);
         int changes = sqlite3_changes(db);
         sqlite3_reset(update);
@@ -96,6 +112,7 @@ double PlainLoop(const std::string& path, int round)
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
+    sqlite3_finalize(cookie);
     sqlite3_finalize(savepoint);
     sqlite3_finalize(update);
     sqlite3_finalize(release);
@@ -225,7 +242,8 @@ int main()
             std::vector<double> seconds;
         };
         std::vector<Variant> variants = {
-            {"plain C loop", PlainLoop, {}},
+            {"plain C loop", [](const std::string& p, int r) { return PlainLoop(p, r, true); }, {}},
+            {"loop, no check", [](const std::string& p, int r) { return PlainLoop(p, r, false); }, {}},
             {"write-back", WriteBackPosts, {}},
             {"dataset", DataSetPosts, {}},
         };

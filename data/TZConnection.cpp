@@ -353,17 +353,27 @@ void TZConnection::Disconnect()
     SqliteLibrary::Process().HandleClosed();
 }
 
+TZConnection::TableInfoEntry& TZConnection::KeptTableInfo(const std::string& database,
+                                                          const std::string& table)
+{
+    for (TableInfoEntry& entry : tableInfo_)
+        if (entry.database == database && entry.table == table)
+            return entry;
+
+    TableDefinition definition = ReadTableDefinition(*this, database, table);
+    tableInfo_.push_back({database, table, std::move(definition.columns), definition.schemaVersion});
+    return tableInfo_.back();
+}
+
 const std::vector<TableColumnInfo>& TZConnection::TableInfo(const std::string& database,
                                                             const std::string& table)
 {
-    for (const TableInfoEntry& entry : tableInfo_)
-        if (entry.database == database && entry.table == table)
-            return entry.columns;
+    return KeptTableInfo(database, table).columns;
+}
 
-    std::vector<TableColumnInfo> columns =
-        ReadTableInfo(*this, TablePragmaText(database, "table_info", table));
-    tableInfo_.push_back({database, table, std::move(columns)});
-    return tableInfo_.back().columns;
+std::int64_t TZConnection::TableInfoSchemaVersion(const std::string& database, const std::string& table)
+{
+    return KeptTableInfo(database, table).schemaVersion;
 }
 
 void TZConnection::RegisterStatement(Statement* statement)

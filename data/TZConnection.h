@@ -6,6 +6,7 @@
 #include "TComponent.h"
 #include "TableInfo.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -59,6 +60,9 @@ public:
     void Check(int resultCode) const;
     // PRAGMA table_info of a table, read once and kept while connected.
     const std::vector<TableColumnInfo>& TableInfo(const std::string& database, const std::string& table);
+    // The schema cookie of the table's database as it was when the kept
+    // definition was read (reads the definition first when it is not kept).
+    std::int64_t TableInfoSchemaVersion(const std::string& database, const std::string& table);
 
     // Statements and datasets that use the connection, so closing can close
     // them first.
@@ -100,7 +104,9 @@ private:
         std::string database;
         std::string table;
         std::vector<TableColumnInfo> columns;
+        std::int64_t schemaVersion = 0;  // read in the same read transaction as the columns
     };
+    TableInfoEntry& KeptTableInfo(const std::string& database, const std::string& table);
     std::deque<TableInfoEntry> tableInfo_;  // a deque: earlier entries stay in place
     OpenObserver openObserver_;
 };

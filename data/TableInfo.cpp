@@ -1,5 +1,6 @@
 #include "TableInfo.h"
 
+#include "Exceptions.h"
 #include "QuoteIdentifier.h"
 #include "SqliteApi.h"
 #include "Statement.h"
@@ -40,6 +41,32 @@ std::vector<TableColumnInfo> ReadTableInfo(TZConnection& connection, const std::
         columns.push_back(std::move(column));
     }
     return columns;
+}
+
+std::string SchemaVersionText(const std::string& database)
+{
+    return "PRAGMA " + (database.empty() ? std::string() : QuoteIdentifier(database) + ".") +
+           "schema_version";
+}
+
+TableDefinition ReadTableDefinition(TZConnection& connection, const std::string& database,
+                                    const std::string& table)
+{
+    const SqliteApi& api = connection.Api();
+    Statement cookie(connection, SchemaVersionText(database));
+    const int rc = api.step(cookie.Get());
+    if (rc != SQLITE_ROW) {
+        api.reset(cookie.Get());
+        connection.Check(rc);
+        throw EZSQLException("The database gave no schema version");
+    }
+    TableDefinition definition;
+    definition.schemaVersion = api.column_int64 ? api.column_int64(cookie.Get(), 0) : 0;
+    // Read while the cookie's statement still stands on its row: the
+    // engine keeps the one read transaction for both.
+    definition.columns = ReadTableInfo(connection, TablePragmaText(database, "table_info", table));
+    api.reset(cookie.Get());
+    return definition;
 }
 
 }  // namespace pe

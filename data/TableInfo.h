@@ -1,9 +1,11 @@
 // The one reader of a table's definition (PRAGMA table_info), used by the
-// connection, which keeps the rows while connected, and by the write-back,
-// which reads the primary key once more as it forms the key of its WHERE
-// clauses.
+// connection, which keeps the rows while connected together with the schema
+// cookie they were read under, and by the write-back, which reads the
+// primary key once more as it forms the key of its WHERE clauses and checks
+// the cookie before every write.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,5 +30,25 @@ std::string TablePragmaText(const std::string& database, const char* pragma, con
 // Runs the PRAGMA table_info text and gives its rows in order. An engine
 // error throws through the connection's result-code check.
 std::vector<TableColumnInfo> ReadTableInfo(TZConnection& connection, const std::string& sql);
+
+// "PRAGMA " + the quoted database name and "." (when there is one) +
+// "schema_version": the engine's schema cookie of that database, which
+// every change of a table, index, view or trigger definition in it moves
+// on (and which nothing else changes).
+std::string SchemaVersionText(const std::string& database);
+
+// A table's definition with the schema cookie of its database, both read
+// in one read transaction of the engine, so that the cookie names exactly
+// the definition read.
+struct TableDefinition {
+    std::vector<TableColumnInfo> columns;
+    std::int64_t schemaVersion = 0;
+};
+
+// Reads the cookie (its statement held at its row, which keeps the read
+// transaction open) and then PRAGMA table_info of the table. An engine
+// error throws through the connection's result-code check.
+TableDefinition ReadTableDefinition(TZConnection& connection, const std::string& database,
+                                    const std::string& table);
 
 }  // namespace pe

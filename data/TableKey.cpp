@@ -59,6 +59,7 @@ void TableKey::FormTable()
         throw EZSQLException::LacksWriteFunctions();
 
     const std::vector<TableColumnInfo>& definition = connection_.TableInfo(database, table);
+    const std::int64_t schemaVersion = connection_.TableInfoSchemaVersion(database, table);
     int primaryKeyColumns = 0;
     for (const TableColumnInfo& row : definition)
         if (row.pk != 0)
@@ -86,6 +87,7 @@ void TableKey::FormTable()
     databaseName_ = std::move(database);
     tableName_ = std::move(table);
     reference_ = std::move(reference);
+    schemaVersion_ = schemaVersion;
     info_ = std::move(infos);
     insertColumns_ = std::move(inserts);
     tableFormed_ = true;

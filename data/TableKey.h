@@ -5,6 +5,7 @@
 
 #include "ColumnKind.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,15 @@ public:
 
     // Valid once formed.
     const std::string& Reference() const noexcept { return reference_; }
+    const std::string& DatabaseName() const noexcept { return databaseName_; }
+    const std::string& TableName() const noexcept { return tableName_; }
+    // The database's schema cookie under which the definition used here was
+    // read. Every key, default and row-id rule of this object rests on that
+    // definition: a write is sound only while the file's cookie still
+    // equals it (the cookie only ever moves on, so an equal cookie also
+    // covers every later read of the definition, such as the primary key
+    // and the index list).
+    std::int64_t SchemaVersion() const noexcept { return schemaVersion_; }
     const Column& Info(std::size_t column) const { return info_[column]; }
     // The columns an INSERT names, in query order.
     const std::vector<std::size_t>& InsertColumns() const noexcept { return insertColumns_; }
@@ -66,6 +76,7 @@ private:
     std::string databaseName_;
     std::string tableName_;
     std::string reference_;
+    std::int64_t schemaVersion_ = 0;
     std::vector<Column> info_;
     std::vector<std::size_t> insertColumns_;
 

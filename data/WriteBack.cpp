@@ -6,8 +6,10 @@
 #include "SqliteApi.h"
 #include "Statement.h"
 #include "TZConnection.h"
+#include "TableInfo.h"
 
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -29,6 +31,12 @@ std::string RowCountMessage(long long count)
 }
 
 using Type = CellView::Type;
+
+std::string DefinitionChangedMessage(const std::string& table)
+{
+    return "Another program changed the database's table definitions after table \"" + table +
+           "\" was read; nothing was written. Restart the program to edit the table as it is now";
+}
 
 }  // namespace
 
@@ -53,8 +61,9 @@ struct WriteBack::Impl {
     void CheckWritable(const PendingRow& row) const;
     std::string WhereClause(const PendingRow& row, std::vector<CellView>& parameters) const;
     void Bind(Statement& statement, const std::vector<CellView>& parameters);
-    void Execute(Statement& statement, const std::vector<CellView>& parameters);
+    void Execute(const std::string& sql, const std::vector<CellView>& parameters);
     int StepOnce(Statement& statement) noexcept;
+    bool DefinitionIsCurrent(Statement& cookie);
     void RollBack(bool startedInAutocommit) noexcept;
     void CheckRowSize(const PendingRow& row) const;
 };
@@ -182,23 +191,60 @@ void WriteBack::Impl::RollBack(bool startedInAutocommit) noexcept
     }
 }
 
+// Whether the file's schema cookie, read inside the savepoint, is still the
+// one the table's definition was read under. The read takes the engine's
+// read lock (or, with a write-ahead log, its snapshot) and the savepoint
+// keeps it to the end: until then no other connection can commit a change
+// of the definition that this write would not see, since the engine lets
+// the write that follows go ahead only on the newest state of the file
+// (another writer's commit waits for our lock to go, and a snapshot
+// overtaken by another commit fails the write with SQLITE_BUSY).
+bool WriteBack::Impl::DefinitionIsCurrent(Statement& cookie)
+{
+    const SqliteApi& api = Api();
+    const int rc = api.step(cookie.Get());
+    const std::int64_t version = rc == SQLITE_ROW ? api.column_int64(cookie.Get(), 0) : 0;
+    api.reset(cookie.Get());
+    if (rc != SQLITE_ROW) {
+        connection.Check(rc);
+        throw EZSQLException("The database gave no schema version");
+    }
+    return version == table.SchemaVersion();
+}
+
 // Runs a write inside the savepoint and keeps its effect only when it
 // changed exactly one row; otherwise, and on any engine error, the file is
-// left as it was and the error is thrown.
-void WriteBack::Impl::Execute(Statement& statement, const std::vector<CellView>& parameters)
+// left as it was and the error is thrown. Nothing is written when another
+// program has changed the database's definitions since the table's was
+// read: the keys, defaults and row-id rule of the write rest on it. The
+// write is prepared only after that check, so that a table or column the
+// other program removed is reported as the changed definition it is.
+void WriteBack::Impl::Execute(const std::string& sql, const std::vector<CellView>& parameters)
 {
     const SqliteApi& api = Api();
     sqlite3* handle = connection.Handle();
-    // Every statement the write needs is prepared before anything changes,
-    // so that undoing it cannot fail for want of a statement.
+    // The statements that end the savepoint are prepared before anything
+    // changes, so that undoing it cannot fail for want of a statement.
     Statement& savepoint = Prepared(kSavepoint);
     Statement& release = Prepared(kRelease);
     Prepared(kRollbackTo);
-    Bind(statement, parameters);
+    Statement& cookie = Prepared(SchemaVersionText(table.DatabaseName()));
 
     bool startedInAutocommit = !api.get_autocommit || api.get_autocommit(handle) != 0;
     int rc = StepOnce(savepoint);
     connection.Check(rc);
+
+    Statement* write = nullptr;
+    try {
+        if (!DefinitionIsCurrent(cookie))
+            throw EDatabaseError::ForComponent(ownerName, DefinitionChangedMessage(table.TableName()));
+        write = &Prepared(sql);
+        Bind(*write, parameters);
+    } catch (...) {
+        RollBack(startedInAutocommit);
+        throw;
+    }
+    Statement& statement = *write;
 
     rc = api.step(statement.Get());
     long long changes = Passes(rc) ? api.changes(handle) : 0;
@@ -253,7 +299,7 @@ bool WriteBack::Update(const PendingRow& row)
         parameters.push_back(row.Value(static_cast<int>(set[n])));
     }
     sql += d.WhereClause(row, parameters);
-    d.Execute(d.Prepared(sql), parameters);
+    d.Execute(sql, parameters);
     return true;
 }
 
@@ -314,7 +360,7 @@ void WriteBack::Insert(PendingRow& row)
     std::vector<CellView> parameters;
     for (std::size_t i : d.table.InsertColumns())
         parameters.push_back(found[i] ? found[i]->View() : row.Value(static_cast<int>(i)));
-    d.Execute(d.Prepared(d.insertSql), parameters);
+    d.Execute(d.insertSql, parameters);
 
     if (keyColumn)
         found[*keyColumn] = OwnedCell::Integer(d.Api().last_insert_rowid(d.connection.Handle()));
@@ -330,7 +376,7 @@ void WriteBack::Delete(const PendingRow& row)
     d.table.FormKeys();
     std::vector<CellView> parameters;
     std::string sql = "DELETE FROM " + d.table.Reference() + d.WhereClause(row, parameters);
-    d.Execute(d.Prepared(sql), parameters);
+    d.Execute(sql, parameters);
 }
 
 }  // namespace pe

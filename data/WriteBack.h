@@ -1,6 +1,8 @@
 // The write-back: turns a posted or deleted row into one UPDATE, INSERT or
 // DELETE on the query's table, with every value bound, and checks that
-// exactly one row changed.
+// exactly one row changed. A write whose table definition is older than the
+// file's (another program changed the database's definitions since it was
+// read) is refused with EDatabaseError and writes nothing.
 #pragma once
 
 #include "PendingRow.h"

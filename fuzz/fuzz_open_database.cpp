@@ -6,6 +6,10 @@
 // second connection: PLIst, as a multiset of rows compared by storage class
 // and bytes, differs only in the row acted on (files with triggers, which
 // may write anything, and PLIst as a view are left out of this check).
+// Then another connection changes the database's definitions between the
+// rows read and a write (a change chosen by the input: the table rebuilt
+// with PLID no longer its key, a column added, another table made...); once
+// such a change went through, no write may change PLIst at all.
 #include "FuzzCheck.h"
 #include "data/DriverManager.h"
 #include "data/Exceptions.h"
@@ -270,6 +274,63 @@ void CheckedWrite(pe::TZQuery* query, const std::string& path, const char* what,
     check(*before, delta);
 }
 
+// What another program may do to the database's definitions while the
+// window is open, each run as one transaction on a connection of its own.
+const char* const kDefinitionChanges[] = {
+    // The table rebuilt with PLID no longer the row id, and other rows.
+    ("DROP TABLE PLIst; CREATE TABLE PLIst (PLID INTEGER, ATitel TEXT, APfad TEXT, ARegist TEXT, "
+     "AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT); "
+     "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'a'), (2, 'b'), (4, 'four');"),
+    // The same rows in a table without any key or constraint.
+    "CREATE TABLE fuzz_copy AS SELECT * FROM PLIst; DROP TABLE PLIst; ALTER TABLE fuzz_copy RENAME TO PLIst;",
+    // The rows kept, the row ids made anew.
+    ("ALTER TABLE PLIst RENAME TO fuzz_old; CREATE TABLE PLIst AS SELECT * FROM fuzz_old ORDER BY 1 DESC; "
+     "DROP TABLE fuzz_old;"),
+    "ALTER TABLE PLIst ADD COLUMN fuzz_extra TEXT DEFAULT 'extra';",
+    "CREATE UNIQUE INDEX fuzz_index ON PLIst (PLID);",
+    // Nothing of PLIst itself.
+    "CREATE TABLE fuzz_other (x);",
+};
+
+// Chooses a change by the input's bytes (FNV-1a), so that each file meets
+// one of them.
+std::size_t ChangeFor(const std::uint8_t* data, std::size_t size)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    return static_cast<std::size_t>(hash % std::size(kDefinitionChanges));
+}
+
+std::optional<std::int64_t> SchemaVersion(sqlite3* db)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::optional<std::int64_t> version;
+    if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+// Runs the change on a second connection; true when the database's
+// definitions changed (the schema cookie moved on).
+bool ChangeDefinitions(const std::string& path, std::size_t change)
+{
+    sqlite3* db = nullptr;
+    bool changed = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        const std::optional<std::int64_t> before = SchemaVersion(db);
+        const std::string sql = std::string("BEGIN; ") + kDefinitionChanges[change] + " COMMIT;";
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        const std::optional<std::int64_t> after = SchemaVersion(db);
+        changed = before && after && *before != *after;
+    }
+    sqlite3_close(db);
+    return changed;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -382,6 +443,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     query->Delete();
             },
             1, 0, noneGone);
+        // The other program's change comes between the rows read (and a
+        // title typed) and the writes; once it went through, each write is
+        // refused and PLIst stays exactly as that program left it.
+        Step(query, "edit before a change of definitions", [&] {
+            query->First();
+            query->Edit();
+            query->FieldByName("ATitel")->SetAsString("Typed before the change");
+        });
+        const bool changed = ChangeDefinitions(path, ChangeFor(data, size));
+        const std::size_t mayChange = changed ? 0 : 1;
+        CheckedWrite(
+            query, path, "post after a change of definitions", [&] { query->Post(); }, mayChange, mayChange,
+            noneGone);
+        CheckedWrite(
+            query, path, "append after a change of definitions",
+            [&] {
+                query->Append();
+                query->FieldByName("ATitel")->SetAsString("New after the change");
+                query->Post();
+            },
+            0, mayChange, noneGone);
+        CheckedWrite(
+            query, path, "delete after a change of definitions",
+            [&] {
+                query->First();
+                if (!query->IsEmpty())
+                    query->Delete();
+            },
+            mayChange, 0, noneGone);
         Step(query, "last", [&] {
             query->Last();
             ReadCurrentRow(query);

@@ -186,7 +186,9 @@ TEST_F(TZConnectionTest, ReadingAndClosingSendNoTransactionStatement)
 
     Texts expected = kSetupStatements;
     expected.push_back("SELECT * FROM PLIst");
-    expected.push_back("PRAGMA main.table_info('PLIst')");  // read once while connected
+    // Read once while connected, with the schema cookie it was read under.
+    expected.push_back("PRAGMA main.schema_version");
+    expected.push_back("PRAGMA main.table_info('PLIst')");
     EXPECT_EQ(log.Statements(), expected);
     for (const std::string& sql : log.Statements())
         EXPECT_FALSE(IsTransactionStatement(sql)) << sql;

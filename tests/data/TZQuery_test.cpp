@@ -98,7 +98,8 @@ TEST_F(TZQueryTest, StatementsOfTheOpeningAndTableInformationReadOnce)
         GTEST_SKIP() << "the loaded library reports no statements";
     q.query->Open();
     EXPECT_EQ(log.Statements(),
-              (std::vector<std::string>{"SELECT * FROM PLIst\n", "PRAGMA main.table_info('PLIst')"}));
+              (std::vector<std::string>{"SELECT * FROM PLIst\n", "PRAGMA main.schema_version",
+                                        "PRAGMA main.table_info('PLIst')"}));
     log.Clear();
     q.query->Close();
     q.query->Open();

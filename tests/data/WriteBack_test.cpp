@@ -8,6 +8,7 @@
 #include "data/DriverManager.h"
 #include "data/Exceptions.h"
 #include "data/QuoteIdentifier.h"
+#include "data/SqliteApi.h"
 #include "data/TZConnection.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/StatementLog.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -371,9 +373,12 @@ TEST_F(WriteBackTest, TitleChangeSendsOneColumnUpdateInsideSavepoint)
     edited[1] = Text("New title");
     EXPECT_TRUE(writeBack->Update(old, edited, Rewritten({1})));
 
-    const std::vector<std::string> expected = {"PRAGMA main.table_info('PLIst')",
-                                               "PRAGMA main. table_info('PLIst')", "SAVEPOINT writeback",
-                                               kTitleUpdate, "RELEASE writeback"};
+    // The definition with its schema cookie, the key, then the write with
+    // the cookie checked inside the savepoint.
+    const std::vector<std::string> expected = {
+        "PRAGMA main.schema_version", "PRAGMA main.table_info('PLIst')", "PRAGMA main. table_info('PLIst')",
+        "SAVEPOINT writeback",        "PRAGMA main.schema_version",      kTitleUpdate,
+        "RELEASE writeback"};
     EXPECT_EQ(log->Statements(), expected);
     EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
               (Rows{{"1", "Title 1"}, {"2", "New title"}, {"3", "Title 3"}}));
@@ -471,15 +476,17 @@ TEST_F(WriteBackTest, StatementsArePreparedOncePerTextAndReused)
         writeBack->Delete(another);
     }
     EXPECT_EQ(PreparedOn(connection.Handle()), afterFirstRound);
-    // The three writes and the savepoint statements, nothing else.
-    EXPECT_EQ(afterFirstRound.size(), 6u);
+    // The three writes, the savepoint statements and the schema cookie's,
+    // nothing else.
+    EXPECT_EQ(afterFirstRound.size(), 7u);
     const auto& sent = log->Statements();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kTitleUpdate), 3);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kInsert), 3);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kDelete), 3);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "SAVEPOINT writeback"), 9);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "RELEASE writeback"), 9);
-    EXPECT_EQ(sent.size(), 27u) << "no PRAGMA after the first write";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "PRAGMA main.schema_version"), 9);
+    EXPECT_EQ(sent.size(), 36u) << "no PRAGMA after the first write but the schema cookie's";
 }
 
 TEST_F(WriteBackTest, NullKeyIsMatchedWithIsNull)
@@ -533,11 +540,12 @@ TEST_F(WriteBackTest, QuotesInTheTableNameAreEscaped)
     Values old = {Int(1), Text("a")};
     Values edited = {Int(1), Text("b")};
     EXPECT_TRUE(write.Update(old, edited, {false, true}));
-    EXPECT_EQ(statements.Statements(),
-              (std::vector<std::string>{"PRAGMA main.table_info('it''s \"mine\"')",
-                                        "PRAGMA main. table_info('it''s \"mine\"')", "SAVEPOINT writeback",
-                                        "UPDATE OR ABORT main.\"it's \"\"mine\"\"\" SET t=? WHERE id=?",
-                                        "RELEASE writeback"}));
+    EXPECT_EQ(
+        statements.Statements(),
+        (std::vector<std::string>{
+            "PRAGMA main.schema_version", "PRAGMA main.table_info('it''s \"mine\"')",
+            "PRAGMA main. table_info('it''s \"mine\"')", "SAVEPOINT writeback", "PRAGMA main.schema_version",
+            "UPDATE OR ABORT main.\"it's \"\"mine\"\"\" SET t=? WHERE id=?", "RELEASE writeback"}));
     EXPECT_EQ(QuerySql(path, "SELECT t FROM \"it's \"\"mine\"\"\""), (Rows{{"b"}}));
 }
 
@@ -826,6 +834,162 @@ TEST_F(WriteBackTest, WritesLeaveTheOpenQueryReadable)
     EXPECT_EQ(rest, (std::vector<int>{3, 4}));
     EXPECT_TRUE(InAutocommit());
     EXPECT_EQ(QuerySql(path, "SELECT ATitel FROM PLIst WHERE PLID=1"), (Rows{{"while reading"}}));
+}
+
+// ---------------------------------------------------------------------------
+// The table's definition changed by another program
+
+// What another program does while the window is open: the table rebuilt
+// with PLID no longer the row id, and other rows in it.
+constexpr const char* kRebuild =
+    "DROP TABLE PLIst; CREATE TABLE PLIst (PLID INTEGER, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, "
+    "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);"
+    "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'a'), (2, 'b'), (4, 'four');";
+const Rows kRebuiltRows = {{"1", "a"}, {"2", "b"}, {"4", "four"}};
+
+std::string DefinitionChanged(const std::string& owner)
+{
+    return owner + " : Another program changed the database's table definitions after table \"PLIst\" was "
+                   "read; nothing was written. Restart the program to edit the table as it is now";
+}
+
+TEST_F(WriteBackTest, DefinitionChangedSinceReadRefusesEveryWriteAndWritesNothing)
+{
+    Open();
+    Writer owned(connection, ColumnsOf(path, "SELECT * FROM PLIst"), "ZQuery1");
+    // A first write reads the definition and forms the key and statements.
+    auto old = RowWithId(path, 1);
+    auto edited = old;
+    edited[1] = Text("before");
+    EXPECT_TRUE(owned.Update(old, edited, Rewritten({1})));
+    Values first(11);
+    first[1] = Text("first new");
+    owned.Insert(first);
+    ASSERT_EQ(first[0].integer, 4);
+
+    ExecSql(path, kRebuild);
+    log->Clear();
+    auto message = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const EDatabaseError& e) {
+            return e.Message();
+        } catch (const Exception& e) {
+            return std::string("other error: ") + e.Message();
+        }
+        return std::string("written");
+    };
+    auto row2 = edited;
+    row2[0] = Int(2);
+    auto typed = row2;
+    typed[1] = Text("typed");
+    EXPECT_EQ(message([&] { owned.Update(row2, typed, Rewritten({1})); }), DefinitionChanged("ZQuery1"));
+    // The user's new row without PLID: no key is made up for it, and it is
+    // left as handed in.
+    Values added(11);
+    added[1] = Text("new");
+    EXPECT_EQ(message([&] { owned.Insert(added); }), DefinitionChanged("ZQuery1"));
+    EXPECT_TRUE(added[0].View().IsNull());
+    EXPECT_TRUE(SameValue(added[1], Text("new")));
+    EXPECT_EQ(message([&] { owned.Delete(row2); }), DefinitionChanged("ZQuery1"));
+    // Without an owner the message stands alone.
+    EXPECT_EQ(message([&] { writeBack->Delete(row2); }),
+              DefinitionChanged("").substr(std::string(" : ").size()));
+
+    // Each write stopped at the check inside its savepoint.
+    for (const std::string& sql : log->Statements())
+        EXPECT_TRUE(sql.rfind("SAVEPOINT", 0) == 0 || sql == "PRAGMA main.schema_version" ||
+                    sql.rfind("ROLLBACK TO", 0) == 0 || sql.rfind("RELEASE", 0) == 0 ||
+                    sql.rfind("PRAGMA main. table_info", 0) == 0)
+            << sql;
+    EXPECT_TRUE(InAutocommit());
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst"), kRebuiltRows);
+}
+
+TEST_F(WriteBackTest, DefinitionChangedBeforeTheFirstWriteIsFoundToo)
+{
+    // The definition is read at the first write here, but the kept one of
+    // the connection is older: it was read when the rows were.
+    Open();
+    connection.TableInfo("main", "PLIst");
+    ExecSql(path, kRebuild);
+    Values added(11);
+    added[1] = Text("new");
+    EXPECT_THROW(writeBack->Insert(added), EDatabaseError);
+    EXPECT_TRUE(added[0].View().IsNull());
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst"), kRebuiltRows);
+}
+
+struct Race {
+    sqlite3* other = nullptr;
+    bool started = false;
+    int result = -1;  // of the other program's change
+};
+
+// Runs the other program's change once, as the write statement starts:
+// after the cookie was checked inside the savepoint.
+int ChangeAsTheWriteStarts(unsigned, void* context, void* statement, void*)
+{
+    auto* race = static_cast<Race*>(context);
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (!race->started && sql && std::strncmp(sql, "UPDATE", 6) == 0) {
+        race->started = true;
+        race->result = sqlite3_exec(race->other, kRebuild, nullptr, nullptr, nullptr);
+    }
+    return 0;
+}
+
+// The check and the write are one step for every other program: while the
+// savepoint holds what the check read, the engine either keeps another
+// program's change of the definition out until the write is done (a
+// rollback journal: the other commit fails while the read lock stands) or
+// fails the write (a write-ahead log: a snapshot overtaken by another commit
+// cannot write). The write never lands on the rebuilt table.
+TEST(DefinitionRaceTest, ChangeAsTheWriteStartsNeverTakesTheWrite)
+{
+    for (const char* journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal);
+        TempDir dir;
+        const std::string path = dir.File("playlist.db");
+        test::CreatePlaylist(path, 3);
+        ExecSql(path, std::string("PRAGMA journal_mode = ") + journal + ";");
+        TZConnection connection{nullptr};
+        OpenConnection(connection, path);
+        Writer writer(connection, ColumnsOf(path, "SELECT * FROM PLIst"));
+        Db other(path);
+        Race race{other.db};
+        const SqliteApi& api = connection.Api();
+        ASSERT_NE(api.trace_v2, nullptr);
+        api.trace_v2(connection.Handle(), SQLITE_TRACE_STMT, ChangeAsTheWriteStarts, &race);
+
+        auto old = RowWithId(path, 2);
+        auto edited = old;
+        edited[1] = Text("typed");
+        std::string error;
+        try {
+            writer.Update(old, edited, Rewritten({1}));
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        api.trace_v2(connection.Handle(), 0, nullptr, nullptr);
+        ASSERT_TRUE(race.started);
+        EXPECT_TRUE(sqlite3_get_autocommit(connection.Handle()) != 0);
+        if (race.result == SQLITE_OK) {
+            // The other program's table, untouched by the write.
+            EXPECT_EQ(error, "SQL Error: " + std::string(sqlite3_errstr(SQLITE_BUSY)));
+            EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst"), kRebuiltRows);
+        } else {
+            // The other program was kept out; the write went to the table it
+            // was made for.
+            EXPECT_EQ(race.result, SQLITE_BUSY);
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
+                      (Rows{{"1", "Title 1"}, {"2", "typed"}, {"3", "Title 3"}}));
+            EXPECT_EQ(QuerySql(path, "SELECT pk FROM pragma_table_info('PLIst') WHERE name = 'PLID'"),
+                      (Rows{{"1"}}));
+        }
+        EXPECT_EQ(race.result == SQLITE_OK, std::string(journal) == "WAL");
+    }
 }
 
 // ---------------------------------------------------------------------------

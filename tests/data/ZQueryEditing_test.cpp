@@ -557,5 +557,149 @@ TEST_F(ZQueryEditingTest, ReadOnlyFileFailsTheFirstWriteAndKeepsTheValues)
     EXPECT_EQ(FileRows()[0], (std::vector<Cell>{"1", "Title 1"}));
 }
 
+// ---- Another program changes the table's definition while the window is open ----
+
+TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedAndKeepsTheValues)
+{
+    const std::string standard =
+        "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, "
+        "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);"
+        "INSERT INTO PLIst (PLID, ATitel, APfad) VALUES (1, 'one', '/m/1'), (2, 'two', '/m/2'), "
+        "(3, 'three', '/m/3');";
+    // PLID no longer the row id, and a row whose PLID is the next row id.
+    const std::string rebuild = std::string("DROP TABLE PLIst;") + kNoKeySchema +
+                                "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'a'), (2, 'b'), (4, 'four');";
+    const Rows rebuilt = {{"1", "a"}, {"2", "b"}, {"4", "four"}};
+    const std::string refused =
+        "ZQuery1 : Another program changed the database's table definitions after table \"PLIst\" was read; "
+        "nothing was written. Restart the program to edit the table as it is now";
+    auto typeTitle = [](PlaylistQuery& q, int recNo, const std::string& title) {
+        q.query->SetRecNo(recNo);
+        q.query->Edit();
+        q.Field("ATitel").SetAsString(title);
+        q.query->Post();
+    };
+
+    struct Case {
+        const char* name;
+        std::string change;  // what the other program runs
+        // What the user does; other() makes the other program's change.
+        std::function<void(PlaylistQuery&, const std::function<void()>& other)> act;
+        std::string error;
+        State state;
+        std::function<void(PlaylistQuery&)> check;  // the values the program holds afterwards
+        Rows fileAfter;
+    };
+    const Case cases[] = {
+        {"a new row without PLID after the table was rebuilt", rebuild,
+         [](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             q.query->Append();
+             q.Field("ATitel").SetAsString("new");
+             q.query->Post();
+         },
+         refused, State::dsInsert,
+         [](PlaylistQuery& q) {
+             EXPECT_TRUE(q.Field("PLID").IsNull());  // no row id made up for it
+             EXPECT_EQ(q.Text("ATitel"), "new");
+             q.query->Cancel();
+             EXPECT_EQ(q.query->RecordCount(), 3);
+         },
+         rebuilt},
+        {"a title typed before the rebuild and posted after it", rebuild,
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             q.query->SetRecNo(2);
+             q.query->Edit();
+             q.Field("ATitel").SetAsString("typed");
+             other();
+             q.query->Post();
+         },
+         refused, State::dsEdit,
+         [](PlaylistQuery& q) {
+             EXPECT_EQ(q.Text("PLID"), "2");
+             EXPECT_EQ(q.Text("ATitel"), "typed");
+         },
+         rebuilt},
+        {"a row deleted after the rebuild", rebuild,
+         [](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             q.query->SetRecNo(2);
+             q.query->Delete();
+         },
+         refused, State::dsBrowse,
+         [](PlaylistQuery& q) {
+             EXPECT_EQ(q.query->RecordCount(), 3);
+             EXPECT_EQ(q.Text("PLID"), "2");
+             EXPECT_EQ(q.Text("ATitel"), "two");
+         },
+         rebuilt},
+        {"the row added before the rebuild (PLID 4 from the engine) edited after it", rebuild,
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             q.query->Append();
+             q.Field("ATitel").SetAsString("new");
+             q.query->Post();
+             EXPECT_EQ(q.Text("PLID"), "4");
+             other();
+             typeTitle(q, 4, "newer");  // must not land on the other program's row 4
+         },
+         refused, State::dsEdit,
+         [](PlaylistQuery& q) {
+             EXPECT_EQ(q.Text("PLID"), "4");
+             EXPECT_EQ(q.Text("ATitel"), "newer");
+         },
+         rebuilt},
+        {"a new row after a column was dropped: the changed definition is named, not the missing column",
+         "ALTER TABLE PLIst DROP COLUMN Af6;",
+         [](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             q.query->Append();
+             q.Field("ATitel").SetAsString("new");
+             q.query->Post();
+         },
+         refused,
+         State::dsInsert,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "new"); },
+         {{"1", "one"}, {"2", "two"}, {"3", "three"}}},
+        {"any change of the definitions counts: an index on another table",
+         "CREATE TABLE Other (x); CREATE INDEX OtherX ON Other (x);",
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             typeTitle(q, 2, "typed");
+         },
+         refused,
+         State::dsEdit,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
+         {{"1", "one"}, {"2", "two"}, {"3", "three"}}},
+        {"rows added by another program change no definition and stop no write",
+         "INSERT INTO PLIst (PLID, ATitel) VALUES (9, 'nine');",
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             typeTitle(q, 2, "typed");
+         },
+         "",
+         State::dsBrowse,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
+         {{"1", "one"}, {"2", "typed"}, {"3", "three"}, {"9", "nine"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        const std::string file = caseDir.File("playlist.db");
+        ExecSql(file, standard);
+        PlaylistQuery q(file);
+        std::string error;
+        try {
+            c.act(q, [&] { ExecSql(file, c.change); });
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(q.query->State(), c.state);
+        EXPECT_TRUE(InAutocommit(q));
+        c.check(q);
+        EXPECT_EQ(QuerySql(file, "SELECT PLID, ATitel FROM PLIst ORDER BY rowid"), c.fileAfter);
+    }
+}
+
 }  // namespace
 }  // namespace pe
