@@ -116,8 +116,8 @@ constexpr int kNoMutexOpen = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE
 inline std::uint64_t ReadWithPlainLoop(const std::string& path, int openFlags = 0)
 {
     sqlite3* db = nullptr;
-    const int opened = openFlags ? sqlite3_open_v2(path.c_str(), &db, openFlags, nullptr)
-                                 : sqlite3_open(path.c_str(), &db);
+    const int opened =
+        openFlags ? sqlite3_open_v2(path.c_str(), &db, openFlags, nullptr) : sqlite3_open(path.c_str(), &db);
     if (opened != SQLITE_OK) {
         sqlite3_close(db);
         throw std::runtime_error("cannot open " + path);

@@ -492,8 +492,8 @@ void CountInstructions(XServer& x, const std::string& self, const char* program,
         std::printf("\ninstructions: valgrind not found, not counted\n");
         return;
     }
-    const std::string folder = std::filesystem::temp_directory_path() /
-                               ("startup_bench_callgrind." + std::to_string(getpid()));
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("startup_bench_callgrind." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string loopOut = folder + "/callgrind.loop";
     const std::string bareOut = folder + "/callgrind.bare";

@@ -141,7 +141,7 @@ const unsigned char* ValuesOf(const unsigned char* block) noexcept
 
 // One column's place in a block.
 struct Slice {
-    unsigned code = 0;                    // storage class and kExtra
+    unsigned code = 0;                     // storage class and kExtra
     const unsigned char* begin = nullptr;  // the column's part of the block
     const unsigned char* end = nullptr;
     const unsigned char* data = nullptr;  // a number's 8 bytes; a TEXT's or BLOB's bytes, or its pointer

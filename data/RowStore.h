@@ -156,8 +156,8 @@ public:
 
 private:
     struct Slot {
-        unsigned code = 0;     // storage class, and whether held apart or a number with its text
-        std::size_t need = 0;  // bytes the value takes in the block
+        unsigned code = 0;           // storage class, and whether held apart or a number with its text
+        std::size_t need = 0;        // bytes the value takes in the block
         const char* data = nullptr;  // text or BLOB bytes; the engine's text of a number
         std::size_t size = 0;
         unsigned char number[8] = {};         // INTEGER or REAL

@@ -262,10 +262,10 @@ void TZConnection::Connect()
     // the work of reading a table). A library without sqlite3_open_v2 gets
     // the plain open.
     sqlite3* db = nullptr;
-    const int rc = api.open_v2 ? api.open_v2(database_.c_str(), &db,
-                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                             nullptr)
-                               : api.open(database_.c_str(), &db);
+    const int rc =
+        api.open_v2 ? api.open_v2(database_.c_str(), &db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+                    : api.open(database_.c_str(), &db);
     if (!db)
         Fail(SQLITE_ERROR, false);
 
