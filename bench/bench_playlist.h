@@ -105,12 +105,20 @@ inline long long CountPlaylistRows(const std::string& path)
     return rows;
 }
 
+// How the engine's own floor opens its connection: like sqlite3_open, but
+// without the connection's mutex, which a program that calls the engine from
+// one thread only does not need.
+constexpr int kNoMutexOpen = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+
 // The floor: every row stepped, every value read, nothing kept. Returns a
-// checksum so that nothing is left out.
-inline std::uint64_t ReadWithPlainLoop(const std::string& path)
+// checksum so that nothing is left out. With openFlags 0 the connection is
+// opened with sqlite3_open, else with sqlite3_open_v2 and those flags.
+inline std::uint64_t ReadWithPlainLoop(const std::string& path, int openFlags = 0)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    const int opened =
+        openFlags ? sqlite3_open_v2(path.c_str(), &db, openFlags, nullptr) : sqlite3_open(path.c_str(), &db);
+    if (opened != SQLITE_OK) {
         sqlite3_close(db);
         throw std::runtime_error("cannot open " + path);
     }

@@ -227,7 +227,7 @@ int main(int argc, char** argv)
         const long baseKb = PeakOfChild(argv[0], "--child-baseline", path);
         const long queryKb = PeakOfChild(argv[0], "--child-query", path);
         const double rows = static_cast<double>(payload.rows);
-        const double limit = 1.3 * static_cast<double>(payload.bytes) + 32.0 * rows;
+        const double limit = static_cast<double>(payload.bytes) + 32.0 * rows;
         const double delta = static_cast<double>(queryKb - floorKb) * 1024.0;
         std::printf("\n%-46s %10s\n", "memory (peak resident size)", "MB");
         std::printf("%-46s %10.1f\n", "floor: plain loop", static_cast<double>(floorKb) / 1024.0);
@@ -236,7 +236,7 @@ int main(int argc, char** argv)
         std::printf("%-46s %10.1f\n", "ZQuery1 with every row read", static_cast<double>(queryKb) / 1024.0);
         std::printf("%-46s %10.1f   (%.1f bytes per row)\n", "difference to the floor", delta / 1e6,
                     delta / rows);
-        std::printf("%-46s %10.1f   (1.3 x payload + 32 bytes per row)\n", "target", limit / 1e6);
+        std::printf("%-46s %10.1f   (payload + 32 bytes per row)\n", "target", limit / 1e6);
         std::printf("%-46s %10.2f\n", "difference / payload", delta / static_cast<double>(payload.bytes));
         return 0;
     } catch (const std::exception& error) {

@@ -1,8 +1,9 @@
 // Start-up of the real program on a 1,000,000-row playlist: the time from
 // starting playlistedit until its window is mapped, painted and the process
 // is idle, next to the sum of two floors measured in the same run:
-//   1. the plain C read loop (open, "SELECT * FROM PLIst", step every row,
-//      read every value without keeping it), timed in a fresh process;
+//   1. the plain C read loop (open without the connection's mutex, "SELECT *
+//      FROM PLIst", step every row, read every value without keeping it),
+//      timed in a fresh process;
 //   2. a bare GTK 2 program that shows one empty window (bare_gtk_window),
 //      measured exactly like the program.
 // "Idle": after the window is mapped, the processor time of the process (its
@@ -16,19 +17,29 @@
 // process is then closed through the window manager's delete message, as a
 // user closing the window would.
 //
+// With --callgrind the instructions are counted too (valgrind's callgrind,
+// noise-free where wall times on a shared machine are not): the program from
+// launch until its window is shown and the process idle, then closed as
+// above, and the read loop in a process of its own; their ratio is the
+// figure against the target. The callgrind files are kept for
+// callgrind_annotate.
+//
 // The program opens the database configured at build time; this benchmark is
 // built in the same build and reads that same path. Start it on a display
 // nobody else uses (bench/startup_bench.sh builds everything and starts a
 // private virtual X server).
 //
-// Usage: startup_bench [--create] [rounds]
-//   --create   create the configured file with 1,000,000 rows when it is missing
+// Usage: startup_bench [--create] [--program PATH] [--callgrind] [rounds]
+//   --create     create the configured file with 1,000,000 rows when it is missing
+//   --program    measure another build of playlistedit (same database path)
+//   --callgrind  count instructions as well; rounds 0 then counts only
 #include "bench_playlist.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -66,6 +77,7 @@ constexpr auto kSample = 2ms;             // processor time sampled this often
 constexpr std::int64_t kBusyNs = 300000;  // more than 0.3 ms in one sample: still working
 constexpr auto kMapTimeout = 180s;
 constexpr auto kExitTimeout = 60s;
+constexpr auto kCallgrindTimeout = 1200s;  // map and exit under callgrind
 
 double Seconds(Clock::duration d)
 {
@@ -142,7 +154,7 @@ int FloorLoopChild(const std::string& path)
 {
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
-    const std::uint64_t sum = bench::ReadWithPlainLoop(path);
+    const std::uint64_t sum = bench::ReadWithPlainLoop(path, bench::kNoMutexOpen);
     const double cpu = CpuSeconds() - cpuStart;
     const double seconds = Seconds(Clock::now() - start);
     std::printf("%.6f %.6f %ld %d\n", seconds, cpu, StatusKb(getpid(), "VmHWM"), static_cast<int>(sum % 2));
@@ -340,23 +352,30 @@ private:
     Atom pidAtom_ = None, protocolsAtom_ = None, deleteAtom_ = None;
 };
 
-// Starts `program`, waits for its window `title` and for the process to be
-// idle, then closes the window and waits for the end. With `gridProbe` the
-// first time the grid shows in the window is taken too.
-WindowResult RunWindowed(XServer& x, const char* program, const char* title, bool gridProbe,
-                         bool checkPaint = false)
+// Starts the command (a program and its arguments), waits for its window
+// `title` and for the process to be idle, then closes the window and waits
+// for the end. With `gridProbe` the first time the grid shows in the window
+// is taken too.
+WindowResult RunWindowed(XServer& x, const std::vector<std::string>& command, const char* title,
+                         bool gridProbe, bool checkPaint = false, Clock::duration timeout = kMapTimeout,
+                         Clock::duration exitTimeout = kExitTimeout)
 {
+    const char* program = command.front().c_str();
+    std::vector<char*> arguments;
+    for (const std::string& argument : command)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
     x.Drain();
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("cannot fork");
     if (pid == 0) {
-        execl(program, program, static_cast<char*>(nullptr));
+        execvp(program, arguments.data());
         _exit(127);
     }
     WindowResult result;
-    const Window window = x.WaitForMap(pid, title, start + kMapTimeout);
+    const Window window = x.WaitForMap(pid, title, start + timeout);
     const auto mapped = Clock::now();
     if (!window) {
         kill(pid, SIGKILL);
@@ -400,7 +419,7 @@ WindowResult RunWindowed(XServer& x, const char* program, const char* title, boo
         const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
         if (ended == pid)
             break;
-        if (Clock::now() - closing > kExitTimeout) {
+        if (Clock::now() - closing > exitTimeout) {
             kill(pid, SIGKILL);
             wait4(pid, &status, 0, &usage);
             throw std::runtime_error(std::string(program) + " did not end after its window was closed");
@@ -414,6 +433,98 @@ WindowResult RunWindowed(XServer& x, const char* program, const char* title, boo
     return result;
 }
 
+// ---- instructions, counted by callgrind ------------------------------------
+
+std::vector<std::string> CallgrindCommand(const std::string& outFile)
+{
+    return {"valgrind", "-q", "--tool=callgrind", "--callgrind-out-file=" + outFile};
+}
+
+// The instructions counted in a callgrind output file (its "totals:" or
+// "summary:" line), -1 when there is none.
+double CallgrindTotal(const std::string& outFile)
+{
+    std::FILE* file = std::fopen(outFile.c_str(), "r");
+    if (!file)
+        return -1;
+    char line[512];
+    double total = -1;
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "totals:", 7) == 0)
+            total = std::atof(line + 7);
+        else if (std::strncmp(line, "summary:", 8) == 0 && total < 0)
+            total = std::atof(line + 8);
+    }
+    std::fclose(file);
+    return total;
+}
+
+// Runs a command to its end with its output thrown away; true when it ended
+// with status 0.
+bool RunQuietly(const std::vector<std::string>& command)
+{
+    std::vector<char*> arguments;
+    for (const std::string& argument : command)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execvp(arguments[0], arguments.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Counts the instructions of the program from launch until its window is
+// shown and the process idle, then closed; of the bare window likewise; and
+// of the read loop in a process of its own. Prints them and their ratio.
+void CountInstructions(XServer& x, const std::string& self, const char* program, const char* bare,
+                       const std::string& database)
+{
+    if (!RunQuietly({"valgrind", "--version"})) {
+        std::printf("\ninstructions: valgrind not found, not counted\n");
+        return;
+    }
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("startup_bench_callgrind." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string loopOut = folder + "/callgrind.loop";
+    const std::string bareOut = folder + "/callgrind.bare";
+    const std::string programOut = folder + "/callgrind.playlistedit";
+
+    std::vector<std::string> loop = CallgrindCommand(loopOut);
+    loop.insert(loop.end(), {self, "--floor-loop", database});
+    if (!RunQuietly(loop))
+        throw std::runtime_error("the read loop failed under callgrind");
+    std::vector<std::string> window = CallgrindCommand(bareOut);
+    window.push_back(bare);
+    RunWindowed(x, window, "bare GTK window", false, false, kCallgrindTimeout, kCallgrindTimeout);
+    std::vector<std::string> command = CallgrindCommand(programOut);
+    command.push_back(program);
+    RunWindowed(x, command, "Form1", false, false, kCallgrindTimeout, kCallgrindTimeout);
+
+    const double loopIr = CallgrindTotal(loopOut);
+    const double bareIr = CallgrindTotal(bareOut);
+    const double programIr = CallgrindTotal(programOut);
+    if (loopIr <= 0 || bareIr <= 0 || programIr <= 0)
+        throw std::runtime_error("no instruction count in the callgrind files in " + folder);
+    std::printf("\n  %-58s %12s\n", "instructions (callgrind), launch to idle, then closed", "billions");
+    std::printf("  %-58s %12.3f\n", "read loop, sqlite3_open_v2 with SQLITE_OPEN_NOMUTEX", loopIr / 1e9);
+    std::printf("  %-58s %12.3f\n", "bare GTK window", bareIr / 1e9);
+    std::printf("  %-58s %12.3f\n", "playlistedit", programIr / 1e9);
+    std::printf("  %-58s %12.2f   target <= 1.30\n", "ratio playlistedit / read loop", programIr / loopIr);
+    std::printf("  %-58s %12.2f\n", "ratio playlistedit / (read loop + bare window)",
+                programIr / (loopIr + bareIr));
+    std::printf("  callgrind files (for callgrind_annotate): %s\n", folder.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -424,18 +535,26 @@ int main(int argc, char** argv)
             return FloorLoopChild(argv[2]);
 
         bool create = false;
+        bool callgrind = false;
         int rounds = 15;
+        const char* program = STARTUP_BENCH_PROGRAM;
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--create") == 0)
                 create = true;
-            else if (std::atoi(argv[i]) > 0)
+            else if (std::strcmp(argv[i], "--callgrind") == 0)
+                callgrind = true;
+            else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc)
+                program = argv[++i];
+            else if (std::strspn(argv[i], "0123456789") == std::strlen(argv[i]) && argv[i][0])
                 rounds = std::atoi(argv[i]);
             else
                 throw std::runtime_error(std::string("unknown argument: ") + argv[i] +
-                                         " (usage: startup_bench [--create] [rounds])");
+                                         " (usage: startup_bench [--create] [--program PATH] [--callgrind] "
+                                         "[rounds])");
         }
+        if (rounds == 0 && !callgrind)
+            throw std::runtime_error("0 rounds measure nothing without --callgrind");
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const char* program = STARTUP_BENCH_PROGRAM;
         const char* bare = STARTUP_BENCH_BARE_WINDOW;
 
         if (!std::filesystem::exists(database)) {
@@ -461,18 +580,23 @@ int main(int argc, char** argv)
             static_cast<long long>(kSettle.count()));
 
         XServer x;
+        if (callgrind)
+            CountInstructions(x, self, program, bare, database);
+        if (rounds == 0)
+            return 0;
+        std::printf("\n");
         // Warm-up: file cache, font caches, the dynamic loader's caches.
         RunFloorLoop(self, database);
-        RunWindowed(x, bare, "bare GTK window", false);
-        const WindowResult first = RunWindowed(x, program, "Form1", true, true);
+        RunWindowed(x, {bare}, "bare GTK window", false);
+        const WindowResult first = RunWindowed(x, {program}, "Form1", true, true);
 
         std::vector<double> loop, loopCpu, bareMapped, bareIdle, bareCpu, progMapped, progGrid, progIdle,
             progCpu, progShutdown, ratios, cpuRatios;
         long loopKb = 0, bareHwm = 0, bareRss = 0, progHwm = 0, progRss = 0;
         for (int round = 0; round < rounds; ++round) {
             const LoopResult l = RunFloorLoop(self, database);
-            const WindowResult b = RunWindowed(x, bare, "bare GTK window", false);
-            const WindowResult p = RunWindowed(x, program, "Form1", true);
+            const WindowResult b = RunWindowed(x, {bare}, "bare GTK window", false);
+            const WindowResult p = RunWindowed(x, {program}, "Form1", true);
             loop.push_back(l.seconds);
             loopCpu.push_back(l.cpu);
             bareMapped.push_back(b.mapped);
@@ -504,7 +628,7 @@ int main(int argc, char** argv)
                 std::printf(" %8.3f", Median(cpu));
             std::printf("\n");
         };
-        row("floor 1: plain read loop (open to close)", loop, loopCpu);
+        row("floor 1: read loop, no mutex (open to close)", loop, loopCpu);
         row("floor 2: bare GTK window, start to painted + idle", bareIdle, bareCpu);
         std::printf("  %-48s %8.3f %8s %8.3f\n", "sum of the floors (of the medians)",
                     Median(loop) + Median(bareIdle), "", Median(loopCpu) + Median(bareCpu));

@@ -6,7 +6,7 @@
 # starts a private virtual X server and runs startup_bench, which prints the
 # figures.
 #
-# Usage: bench/startup_bench.sh [rounds]
+# Usage: bench/startup_bench.sh [--program PATH] [--callgrind] [rounds]
 # Environment: STARTUP_BENCH_DB (absolute path of the playlist file),
 #              STARTUP_BENCH_BUILD (build directory), STARTUP_BENCH_TYPE (build type).
 set -euo pipefail

@@ -14,13 +14,15 @@
 namespace pe {
 
 // Block layout, all fields unaligned and read with memcpy:
-//   uint32 references | uint32 row number | uint8 flags (width of a bound: 1,
-//   2 or 4; large values held apart; block in an arena) | uint16 columns
-//   | one half byte per column: storage class, and whether the value is held
-//   apart | end offset of each column's bytes (width each)
-//   | the values: 8 bytes per INTEGER or REAL (followed by the engine's text
-//   of it in a column of the Bytes form), the bytes of a TEXT or BLOB, or for
-//   a value held apart a pointer to it; NULL takes none.
+//   uint32 references | uint32 row number | uint8 flags (large values held
+//   apart; block in an arena) | uint16 columns | one half byte per column:
+//   storage class, and kExtra | the values in column order: NULL takes none;
+//   an INTEGER or REAL its 8 bytes, with kExtra (a column of the Bytes form)
+//   followed by the length and bytes of the engine's text of it; a TEXT or
+//   BLOB its length and bytes, or with kExtra (held apart) a pointer to it.
+// A length takes 7 bits a byte, lowest first, the top bit set on every byte
+// but the last: one byte up to 127, two up to 16383. A column's place is
+// found by walking over the ones before it.
 namespace {
 
 constexpr std::size_t kRefsOffset = 0;
@@ -28,15 +30,24 @@ constexpr std::size_t kRowNoOffset = 4;
 constexpr std::size_t kFlagsOffset = 8;
 constexpr std::size_t kCountOffset = 9;
 constexpr std::size_t kClassesOffset = 11;
-constexpr unsigned char kWidthMask = 0x07;
 constexpr unsigned char kLargeFlag = 0x40;  // some value is held apart
 constexpr unsigned char kArenaFlag = 0x80;  // the block lives in a RowArena
 constexpr unsigned kClassMask = 0x07;
-constexpr unsigned kApart = 0x08;
+constexpr unsigned kExtra = 0x08;  // a TEXT or BLOB held apart; a number with its text
+
+constexpr unsigned kIntegerCode = static_cast<unsigned>(CellView::Type::Integer);
+constexpr unsigned kRealCode = static_cast<unsigned>(CellView::Type::Real);
+constexpr unsigned kTextCode = static_cast<unsigned>(CellView::Type::Text);
+constexpr unsigned kBlobCode = static_cast<unsigned>(CellView::Type::Blob);
 
 constexpr std::size_t kFirstChunk = 64 * 1024;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 constexpr std::size_t kLargestChunk = 8 * 1024 * 1024;
+
+bool IsApart(unsigned code) noexcept
+{
+    return (code & kExtra) && (code & kClassMask) >= kTextCode;
+}
 
 // A text or BLOB held apart from the blocks that share it.
 struct LargeValue {
@@ -78,35 +89,30 @@ void Store32(unsigned char* p, std::uint32_t v) noexcept
     std::memcpy(p, &v, sizeof v);
 }
 
-std::size_t LoadBound(const unsigned char* p, unsigned width) noexcept
+std::size_t LengthBytes(std::size_t length) noexcept
 {
-    switch (width) {
-    case 1:
-        return *p;
-    case 2: {
-        std::uint16_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    default:
-        return Load32(p);
-    }
+    std::size_t bytes = 1;
+    for (; length >= 0x80; length >>= 7)
+        ++bytes;
+    return bytes;
 }
 
-void StoreBound(unsigned char* p, unsigned width, std::size_t value) noexcept
+unsigned char* PutLength(unsigned char* p, std::size_t length) noexcept
 {
-    switch (width) {
-    case 1:
-        *p = static_cast<unsigned char>(value);
-        break;
-    case 2: {
-        const auto v = static_cast<std::uint16_t>(value);
-        std::memcpy(p, &v, sizeof v);
-        break;
-    }
-    default:
-        Store32(p, static_cast<std::uint32_t>(value));
-        break;
+    for (; length >= 0x80; length >>= 7)
+        *p++ = static_cast<unsigned char>(length | 0x80);
+    *p++ = static_cast<unsigned char>(length);
+    return p;
+}
+
+const unsigned char* GetLength(const unsigned char* p, std::size_t& length) noexcept
+{
+    length = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const unsigned char byte = *p++;
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return p;
     }
 }
 
@@ -128,22 +134,62 @@ unsigned ClassCode(const unsigned char* block, std::size_t column) noexcept
     return column % 2 ? byte >> 4 : byte & 0x0F;
 }
 
+const unsigned char* ValuesOf(const unsigned char* block) noexcept
+{
+    return block + kClassesOffset + ClassBytes(ColumnsOf(block));
+}
+
 // One column's place in a block.
 struct Slice {
-    unsigned code = 0;  // storage class and kApart
-    const unsigned char* data = nullptr;
-    std::size_t size = 0;
+    unsigned code = 0;                     // storage class and kExtra
+    const unsigned char* begin = nullptr;  // the column's part of the block
+    const unsigned char* end = nullptr;
+    const unsigned char* data = nullptr;  // a number's 8 bytes; a TEXT's or BLOB's bytes, or its pointer
+    std::size_t size = 0;                 // bytes of a TEXT or BLOB in the block
+    const char* text = nullptr;           // the engine's text of a number
+    std::size_t textSize = 0;
 };
+
+// The column of the given code whose part begins at p.
+Slice ReadSlice(unsigned code, const unsigned char* p) noexcept
+{
+    Slice slice;
+    slice.code = code;
+    slice.begin = p;
+    slice.data = p;
+    switch (code & kClassMask) {
+    case kIntegerCode:
+    case kRealCode:
+        p += 8;
+        if (code & kExtra) {
+            p = GetLength(p, slice.textSize);
+            slice.text = reinterpret_cast<const char*>(p);
+            p += slice.textSize;
+        }
+        break;
+    case kTextCode:
+    case kBlobCode:
+        if (code & kExtra) {
+            p += sizeof(LargeValue*);
+        } else {
+            p = GetLength(p, slice.size);
+            slice.data = p;
+            p += slice.size;
+        }
+        break;
+    default:
+        break;
+    }
+    slice.end = p;
+    return slice;
+}
 
 Slice SliceOf(const unsigned char* block, std::size_t column) noexcept
 {
-    const std::size_t count = ColumnsOf(block);
-    const unsigned width = block[kFlagsOffset] & kWidthMask;
-    const unsigned char* bounds = block + kClassesOffset + ClassBytes(count);
-    const unsigned char* data = bounds + width * count;
-    const std::size_t begin = column == 0 ? 0 : LoadBound(bounds + width * (column - 1), width);
-    const std::size_t end = LoadBound(bounds + width * column, width);
-    return Slice{ClassCode(block, column), data + begin, end - begin};
+    const unsigned char* p = ValuesOf(block);
+    for (std::size_t c = 0; c < column; ++c)
+        p = ReadSlice(ClassCode(block, c), p).end;
+    return ReadSlice(ClassCode(block, column), p);
 }
 
 LargeValue* LargeOf(const Slice& slice) noexcept
@@ -175,7 +221,7 @@ CellView StoredOf(const Slice& slice, bool cutText) noexcept
         break;
     case CellView::Type::Text:
     case CellView::Type::Blob:
-        if (slice.code & kApart) {
+        if (slice.code & kExtra) {
             LargeValue* value = LargeOf(slice);
             const bool cut = cutText && cell.type == CellView::Type::Text;
             cell.bytes = std::string_view(value->Data(), cut ? value->textEnd : value->size);
@@ -311,10 +357,12 @@ void RowRef::Release() noexcept
     if (refs == 0) {
         if (block_[kFlagsOffset] & kLargeFlag) {
             const std::size_t count = ColumnsOf(block_);
+            const unsigned char* p = ValuesOf(block_);
             for (std::size_t c = 0; c < count; ++c) {
-                const Slice slice = SliceOf(block_, c);
-                if (slice.code & kApart)
+                const Slice slice = ReadSlice(ClassCode(block_, c), p);
+                if (IsApart(slice.code))
                     ReleaseLargeValue(LargeOf(slice));
+                p = slice.end;
             }
         }
         if (!(block_[kFlagsOffset] & kArenaFlag))
@@ -394,7 +442,7 @@ CellView RowRef::Cell(const RowLayout& layout, int column) const noexcept
         // A number in a text column: the engine's text of it, kept after
         // its 8 bytes.
         cell.type = CellView::Type::Text;
-        cell.bytes = std::string_view(reinterpret_cast<const char*>(slice.data) + 8, slice.size - 8);
+        cell.bytes = slice.text ? std::string_view(slice.text, slice.textSize) : std::string_view("", 0);
         return cell;
     }
     return cell;
@@ -405,12 +453,10 @@ std::size_t RowRef::BlockSize(const RowLayout& layout) const noexcept
     if (!block_)
         return 0;
     const std::size_t count = static_cast<std::size_t>(layout.ColumnCount());
-    const unsigned width = block_[kFlagsOffset] & kWidthMask;
-    const std::size_t header = kClassesOffset + ClassBytes(count) + width * count;
-    if (count == 0)
-        return header;
-    const unsigned char* bounds = block_ + kClassesOffset + ClassBytes(count);
-    return header + LoadBound(bounds + width * (count - 1), width);
+    const unsigned char* p = ValuesOf(block_);
+    for (std::size_t c = 0; c < count; ++c)
+        p = ReadSlice(ClassCode(block_, c), p).end;
+    return static_cast<std::size_t>(p - block_);
 }
 
 RowBuilder::RowBuilder(const RowLayout& layout)
@@ -421,27 +467,31 @@ RowBuilder::RowBuilder(const RowLayout& layout)
 void RowBuilder::SetNull(int column) noexcept
 {
     Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot.type = CellView::Type::Null;
-    slot.block = nullptr;
+    slot.code = static_cast<unsigned>(CellView::Type::Null);
+    slot.need = 0;
+    slot.from = nullptr;
 }
 
 void RowBuilder::SetNumber(int column, const CellView& value, std::string_view text)
 {
     Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot.type = value.type;
-    slot.integer = value.integer;
-    slot.real = value.real;
-    slot.block = nullptr;
-    slot.data = nullptr;
-    slot.size = 0;
+    slot.code = static_cast<unsigned>(value.type);
+    slot.from = nullptr;
+    if (value.type == CellView::Type::Integer)
+        std::memcpy(slot.number, &value.integer, 8);
+    else
+        std::memcpy(slot.number, &value.real, 8);
+    slot.need = 8;
     if (layout_.Form(column) != ValueForm::Bytes)
         return;
     if (!text.data()) {
         slot.made = TextOfCell(value);
         text = slot.made;
     }
+    slot.code |= kExtra;
     slot.data = text.data();
     slot.size = text.size();
+    slot.need += LengthBytes(text.size()) + text.size();
 }
 
 void RowBuilder::SetInteger(int column, std::int64_t value, std::string_view text)
@@ -460,22 +510,29 @@ void RowBuilder::SetReal(int column, double value, std::string_view text)
     SetNumber(column, number, text);
 }
 
-void RowBuilder::SetText(int column, const char* data, std::size_t size) noexcept
+void RowBuilder::SetBytes(int column, unsigned code, const char* data, std::size_t size) noexcept
 {
     Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot.type = CellView::Type::Text;
+    slot.from = nullptr;
     slot.data = data;
     slot.size = size;
-    slot.block = nullptr;
+    if (size >= kLargeValueBytes) {
+        slot.code = code | kExtra;
+        slot.need = sizeof(LargeValue*);
+    } else {
+        slot.code = code;
+        slot.need = LengthBytes(size) + size;
+    }
+}
+
+void RowBuilder::SetText(int column, const char* data, std::size_t size) noexcept
+{
+    SetBytes(column, kTextCode, data, size);
 }
 
 void RowBuilder::SetBlob(int column, const char* data, std::size_t size) noexcept
 {
-    Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot.type = CellView::Type::Blob;
-    slot.data = data;
-    slot.size = size;
-    slot.block = nullptr;
+    SetBytes(column, kBlobCode, data, size);
 }
 
 void RowBuilder::SetCell(int column, const CellView& value)
@@ -499,60 +556,30 @@ void RowBuilder::SetCell(int column, const CellView& value)
 
 void RowBuilder::SetFromRow(int column, const RowRef& row) noexcept
 {
-    Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot.type = CellView::Type::Null;
-    slot.block = nullptr;
-    if (!row.block_)
+    if (!row.block_) {
+        SetNull(column);
         return;
-    slot.type = TypeOfCode(ClassCode(row.block_, static_cast<std::size_t>(column)));
-    slot.block = row.block_;
+    }
+    Slot& slot = slots_[static_cast<std::size_t>(column)];
+    const Slice from = SliceOf(row.block_, static_cast<std::size_t>(column));
+    slot.code = from.code;
+    slot.from = from.begin;
+    slot.need = static_cast<std::size_t>(from.end - from.begin);
 }
 
 RowRef RowBuilder::Build(std::uint32_t rowNo, RowArena* arena) const
 {
     const std::size_t count = slots_.size();
-    // What each column takes in the block, and its code.
-    bool large = false;
-    std::size_t dataSize = 0;
-    for (std::size_t c = 0; c < count; ++c) {
-        Slot& slot = slots_[c];
-        slot.apart = nullptr;
-        if (slot.block) {
-            const Slice from = SliceOf(slot.block, c);
-            slot.code = from.code;
-            slot.part = from.size;
-            slot.from = from.data;
-            large = large || (from.code & kApart);
-        } else {
-            slot.code = static_cast<unsigned>(slot.type);
-            switch (slot.type) {
-            case CellView::Type::Null:
-                slot.part = 0;
-                break;
-            case CellView::Type::Integer:
-            case CellView::Type::Real:
-                slot.part = 8 + slot.size;
-                break;
-            case CellView::Type::Text:
-            case CellView::Type::Blob:
-                if (slot.size >= kLargeValueBytes) {
-                    slot.code |= kApart;
-                    slot.part = sizeof(LargeValue*);
-                    large = true;
-                } else {
-                    slot.part = slot.size;
-                }
-                break;
-            }
-        }
-        dataSize += slot.part;
-    }
-    if (dataSize > std::numeric_limits<std::uint32_t>::max() ||
-        count > std::numeric_limits<std::uint16_t>::max())
+    if (count > std::numeric_limits<std::uint16_t>::max())
         throw std::bad_alloc();
-    const unsigned width = dataSize <= 0xFF ? 1 : dataSize <= 0xFFFF ? 2 : 4;
+    std::size_t dataSize = 0;
+    bool large = false;
+    for (const Slot& slot : slots_) {
+        dataSize += slot.need;
+        large = large || IsApart(slot.code);
+    }
     const std::size_t classBytes = ClassBytes(count);
-    const std::size_t header = kClassesOffset + classBytes + width * count;
+    const std::size_t size = kClassesOffset + classBytes + dataSize;
 
     // The values held apart are made first, so that a failure leaves
     // nothing behind.
@@ -566,7 +593,7 @@ RowRef RowBuilder::Build(std::uint32_t rowNo, RowArena* arena) const
     if (large) {
         try {
             for (Slot& slot : slots_)
-                if (!slot.block && (slot.code & kApart))
+                if (!slot.from && IsApart(slot.code))
                     slot.apart = NewLargeValue(slot.data, slot.size);
         } catch (...) {
             releaseMade();
@@ -574,65 +601,65 @@ RowRef RowBuilder::Build(std::uint32_t rowNo, RowArena* arena) const
         }
     }
 
-    unsigned char* block = arena ? arena->Allocate(header + dataSize) : nullptr;
+    unsigned char* block = arena ? arena->Allocate(size) : nullptr;
     const bool inArena = block != nullptr;
     if (!block)
-        block = static_cast<unsigned char*>(std::malloc(header + dataSize));
+        block = static_cast<unsigned char*>(std::malloc(size));
     if (!block) {
         releaseMade();
         throw std::bad_alloc();
     }
     Store32(block + kRefsOffset, 1);
     Store32(block + kRowNoOffset, rowNo);
-    block[kFlagsOffset] =
-        static_cast<unsigned char>(width | (inArena ? kArenaFlag : 0) | (large ? kLargeFlag : 0));
+    block[kFlagsOffset] = static_cast<unsigned char>((inArena ? kArenaFlag : 0) | (large ? kLargeFlag : 0));
     const auto columns = static_cast<std::uint16_t>(count);
     std::memcpy(block + kCountOffset, &columns, sizeof columns);
-    std::memset(block + kClassesOffset, 0, classBytes);
-    unsigned char* bounds = block + kClassesOffset + classBytes;
-    unsigned char* data = bounds + width * count;
-    std::size_t end = 0;
-    for (std::size_t c = 0; c < count; ++c) {
-        const Slot& slot = slots_[c];
-        unsigned char& classes = block[kClassesOffset + c / 2];
-        classes = static_cast<unsigned char>(classes | (c % 2 ? slot.code << 4 : slot.code));
-        unsigned char* at = data + end;
-        if (slot.block) {
-            if (slot.part)
-                std::memcpy(at, slot.from, slot.part);
-            if (slot.code & kApart) {
+    unsigned char* classes = block + kClassesOffset;
+    for (std::size_t c = 0; c < count; c += 2) {
+        const unsigned high = c + 1 < count ? slots_[c + 1].code << 4 : 0;
+        classes[c / 2] = static_cast<unsigned char>(slots_[c].code | high);
+    }
+    unsigned char* at = classes + classBytes;
+    for (Slot& slot : slots_) {
+        if (slot.from) {
+            std::memcpy(at, slot.from, slot.need);
+            if (IsApart(slot.code)) {
                 LargeValue* value;
                 std::memcpy(&value, at, sizeof value);
                 ++value->references;
             }
-        } else if (slot.code & kApart) {
-            std::memcpy(at, &slot.apart, sizeof slot.apart);
-        } else {
-            switch (slot.type) {
-            case CellView::Type::Null:
-                break;
-            case CellView::Type::Integer:
-                std::memcpy(at, &slot.integer, 8);
-                if (slot.size)
-                    std::memcpy(at + 8, slot.data, slot.size);
-                break;
-            case CellView::Type::Real:
-                std::memcpy(at, &slot.real, 8);
-                if (slot.size)
-                    std::memcpy(at + 8, slot.data, slot.size);
-                break;
-            case CellView::Type::Text:
-            case CellView::Type::Blob:
+            at += slot.need;
+            continue;
+        }
+        switch (slot.code & kClassMask) {
+        case kIntegerCode:
+        case kRealCode:
+            std::memcpy(at, slot.number, 8);
+            at += 8;
+            if (slot.code & kExtra) {
+                at = PutLength(at, slot.size);
                 if (slot.size)
                     std::memcpy(at, slot.data, slot.size);
-                break;
+                at += slot.size;
             }
+            break;
+        case kTextCode:
+        case kBlobCode:
+            if (slot.code & kExtra) {
+                std::memcpy(at, &slot.apart, sizeof slot.apart);
+                at += sizeof slot.apart;
+                slot.apart = nullptr;  // owned by the block now
+            } else {
+                at = PutLength(at, slot.size);
+                if (slot.size)
+                    std::memcpy(at, slot.data, slot.size);
+                at += slot.size;
+            }
+            break;
+        default:
+            break;
         }
-        end += slot.part;
-        StoreBound(bounds + width * c, width, end);
     }
-    for (Slot& slot : slots_)
-        slot.apart = nullptr;  // owned by the block now
     return RowRef(block);
 }
 
@@ -710,7 +737,7 @@ RowArena::~RowArena()
 
 unsigned char* RowArena::Allocate(std::size_t size)
 {
-    size = (size + 7) & ~std::size_t{7};
+    // Blocks are read with memcpy only: they need no alignment.
     if (static_cast<std::size_t>(end_ - next_) < size) {
         if (nextChunk_ == 0)
             nextChunk_ = kFirstChunk;

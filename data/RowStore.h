@@ -1,6 +1,6 @@
 // The in-memory form of the rows a dataset has read: every row is one
 // reference-counted block holding all its values together (storage classes,
-// value bounds and bytes), shared between the row store, the record buffers
+// lengths and bytes), shared between the row store, the record buffers
 // and a pending change. Each value is kept exactly as the engine gave it
 // (storage class and bytes), which is what finds the row in the file again;
 // the fields see it converted into the form of its column.
@@ -156,20 +156,17 @@ public:
 
 private:
     struct Slot {
-        CellView::Type type = CellView::Type::Null;
-        std::int64_t integer = 0;
-        double real = 0;
+        unsigned code = 0;           // storage class, and whether held apart or a number with its text
+        std::size_t need = 0;        // bytes the value takes in the block
         const char* data = nullptr;  // text or BLOB bytes; the engine's text of a number
         std::size_t size = 0;
-        const unsigned char* block = nullptr;  // SetFromRow: the block the value comes from
-        std::string made;                      // the text made for a number
-        // Worked out by Build.
-        unsigned code = 0;           // storage class, and whether the value is held apart
-        std::size_t part = 0;        // bytes in the block
-        const void* from = nullptr;  // SetFromRow: the column's bytes in its block
-        void* apart = nullptr;       // a value held apart, made by Build
+        unsigned char number[8] = {};         // INTEGER or REAL
+        const unsigned char* from = nullptr;  // SetFromRow: the value's part of its block
+        std::string made;                     // the text made for a number
+        void* apart = nullptr;                // a value held apart, made by Build
     };
     void SetNumber(int column, const CellView& value, std::string_view text);
+    void SetBytes(int column, unsigned code, const char* data, std::size_t size) noexcept;
     const RowLayout& layout_;
     mutable std::vector<Slot> slots_;
 };

@@ -16,6 +16,7 @@ struct SqliteApi {
     decltype(&::sqlite3_close) close = nullptr;
 
     // Optional: a null pointer means the library does not export it.
+    decltype(&::sqlite3_open_v2) open_v2 = nullptr;
     decltype(&::sqlite3_errstr) errstr = nullptr;
     decltype(&::sqlite3_busy_timeout) busy_timeout = nullptr;
     int (*key)(sqlite3*, const void*, int) = nullptr;

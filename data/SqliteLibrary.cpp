@@ -29,6 +29,7 @@ void LookUpAll(void* library, SqliteApi& api)
     LookUp(library, "sqlite3_reset", api.reset);
     LookUp(library, "sqlite3_finalize", api.finalize);
     LookUp(library, "sqlite3_close", api.close);
+    LookUp(library, "sqlite3_open_v2", api.open_v2);
     LookUp(library, "sqlite3_errstr", api.errstr);
     LookUp(library, "sqlite3_busy_timeout", api.busy_timeout);
     LookUp(library, "sqlite3_key", api.key);

@@ -250,8 +250,17 @@ void TZConnection::Connect()
         library.Load(std::vector<std::string>{libraryLocation_});
     const SqliteApi& api = library.Api();
 
+    // The file is opened for reading and writing and created when missing,
+    // as sqlite3_open does, but without the handle's own mutex: every engine
+    // call of this program is made on the main thread, so the mutex would
+    // only be taken and released again around each call (a large part of
+    // the work of reading a table). A library without sqlite3_open_v2 gets
+    // the plain open.
     sqlite3* db = nullptr;
-    int rc = api.open(database_.c_str(), &db);
+    const int rc =
+        api.open_v2 ? api.open_v2(database_.c_str(), &db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+                    : api.open(database_.c_str(), &db);
     if (!db)
         Fail(SQLITE_ERROR, false);
 

@@ -356,8 +356,9 @@ bool TZQuery::FetchRow()
 }
 
 // Stores the engine's current row as the engine gives it: each value with
-// its storage class and all its bytes. A number in a column of the Bytes
-// form also keeps the engine's text of it, which is what the field shows.
+// its storage class and all its bytes, copied once, into the row's block. A
+// number in a column of the Bytes form also keeps the engine's text of it,
+// which is what the field shows.
 void TZQuery::StoreEngineRow(sqlite3_stmt* stmt)
 {
     const SqliteApi& api = *api_;
@@ -365,21 +366,23 @@ void TZQuery::StoreEngineRow(sqlite3_stmt* stmt)
     RowBuilder& builder = *builder_;
     const int count = layout.ColumnCount();
     for (int c = 0; c < count; ++c) {
-        const bool bytesForm = layout.Form(c) == ValueForm::Bytes;
         switch (api.column_type(stmt, c)) {
         case SQLITE_INTEGER: {
             const std::int64_t value = api.column_int64(stmt, c);
-            builder.SetInteger(c, value, bytesForm ? EngineText(stmt, c) : std::string_view());
+            builder.SetInteger(c, value,
+                               layout.Form(c) == ValueForm::Bytes ? EngineText(stmt, c) : std::string_view());
             break;
         }
         case SQLITE_FLOAT: {
             const double value = api.column_double(stmt, c);
-            builder.SetReal(c, value, bytesForm ? EngineText(stmt, c) : std::string_view());
+            builder.SetReal(c, value,
+                            layout.Form(c) == ValueForm::Bytes ? EngineText(stmt, c) : std::string_view());
             break;
         }
         case SQLITE_TEXT: {
-            const std::string_view text = EngineText(stmt, c);
-            builder.SetText(c, text.data(), text.size());
+            const auto* text = reinterpret_cast<const char*>(api.column_text(stmt, c));
+            const int size = api.column_bytes(stmt, c);
+            builder.SetText(c, text ? text : "", text ? static_cast<std::size_t>(size) : 0);
             break;
         }
         case SQLITE_BLOB: {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace pe {
 namespace {
@@ -240,6 +242,82 @@ TEST(RowStoreTest, ValuesKeepTheirStorageClassAndShowInTheFormOfTheColumn)
         EXPECT_EQ(copy.Stored(layout, 1).bytes, stored.bytes);
         EXPECT_EQ(copy.Cell(layout, 1).bytes, shown.bytes);
         EXPECT_EQ(copy.Cell(layout, 0).integer, 2);
+    }
+}
+
+// Every value is found behind values of every size before it: lengths that
+// take one byte and two, a number kept with its text, a value held apart,
+// NULLs; and a later version that takes some columns over and sets the
+// others reads back the same.
+TEST(RowStoreTest, EachValueIsFoundBehindValuesOfEverySize)
+{
+    using T = CellView::Type;
+    const std::string large(RowBuilder::kLargeValueBytes, 'L');
+    const std::string justLarge(RowBuilder::kLargeValueBytes - 1, 'j');
+    const std::string t127(127, 'a'), t128(128, 'b'), blob("\0x\0", 3);
+    struct Column {
+        ColumnKind kind;
+        CellView value;
+        std::string_view engineText;  // a number in a text column
+    };
+    const Column columns[] = {
+        {ColumnKind::Long, {T::Integer, -5, 0, {}}, {}},
+        {ColumnKind::AsciiStream, {T::Text, 0, 0, t127}, {}},
+        {ColumnKind::AsciiStream, {}, {}},
+        {ColumnKind::AsciiStream, {T::Integer, 123456789, 0, {}}, "123456789"},
+        {ColumnKind::AsciiStream, {T::Text, 0, 0, t128}, {}},
+        {ColumnKind::AsciiStream, {T::Text, 0, 0, large}, {}},
+        {ColumnKind::Double, {T::Real, 0, -0.25, {}}, {}},
+        {ColumnKind::AsciiStream, {T::Real, 0, 1.5, {}}, "1.5"},
+        {ColumnKind::AsciiStream, {T::Text, 0, 0, justLarge}, {}},
+        {ColumnKind::BinaryStream, {T::Blob, 0, 0, blob}, {}},
+        {ColumnKind::AsciiStream, {T::Text, 0, 0, ""}, {}},
+        {ColumnKind::Long, {}, {}},
+    };
+    const int count = static_cast<int>(std::size(columns));
+    std::vector<ColumnKind> kinds;
+    for (const Column& column : columns)
+        kinds.push_back(column.kind);
+    const RowLayout layout(kinds);
+    auto set = [&](RowBuilder& builder, int c) {
+        const Column& column = columns[c];
+        if (column.value.type == T::Integer)
+            builder.SetInteger(c, column.value.integer, column.engineText);
+        else if (column.value.type == T::Real)
+            builder.SetReal(c, column.value.real, column.engineText);
+        else
+            builder.SetCell(c, column.value);
+    };
+    auto check = [&](const RowRef& row) {
+        for (int c = 0; c < count; ++c) {
+            SCOPED_TRACE(c);
+            const CellView stored = row.Stored(layout, c);
+            EXPECT_EQ(stored.type, columns[c].value.type);
+            EXPECT_EQ(stored.integer, columns[c].value.integer);
+            EXPECT_EQ(stored.real, columns[c].value.real);
+            EXPECT_EQ(stored.bytes, columns[c].value.bytes);
+            if (!columns[c].engineText.empty()) {
+                EXPECT_EQ(row.Cell(layout, c).bytes, columns[c].engineText);
+            }
+        }
+    };
+    RowBuilder builder(layout);
+    for (int c = 0; c < count; ++c)
+        set(builder, c);
+    RowStore store;
+    store.Reset(layout);
+    const RowRef row = builder.Build(1, &store.Arena());
+    check(row);
+    for (int parity : {0, 1}) {
+        SCOPED_TRACE(parity);
+        RowBuilder next(layout);
+        for (int c = 0; c < count; ++c) {
+            if (c % 2 == parity)
+                next.SetFromRow(c, row);
+            else
+                set(next, c);
+        }
+        check(next.Build(2));
     }
 }
 

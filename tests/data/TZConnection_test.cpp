@@ -163,6 +163,33 @@ TEST_F(TZConnectionTest, OpenSendsExactlyTheTwoSetupStatementsAndCloseNone)
     EXPECT_TRUE(log.Statements().empty());
 }
 
+// Every engine call of the program is made on the main thread, so the handle
+// is opened without a mutex of its own, and otherwise as the plain open
+// does: a missing file is created, then read and written. A library without
+// sqlite3_open_v2 gets the plain open.
+TEST_F(TZConnectionTest, TheHandleIsOpenedWithoutAMutexOfItsOwn)
+{
+    if (sqlite3_threadsafe() == 0)
+        GTEST_SKIP() << "the library is built without any mutex";
+    const std::string path = dir_.File("new.db");
+    auto connection = MakeConnection(path);
+    connection->Connect();
+    EXPECT_EQ(sqlite3_db_mutex(connection->Handle()), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "a missing file is created";
+    Statement create(*connection, "CREATE TABLE t (a)");
+    connection->Check(connection->Api().step(create.Get()));
+    create.Finalize();
+    connection->Disconnect();
+    EXPECT_EQ(test::QuerySql(path, "SELECT count(*) FROM t")[0][0], "0");
+
+    SqliteLibrary::UnloadProcessLibrary();
+    auto plain = MakeConnection(Playlist(), {"AutoEncodeStrings=", "LibLocation=" + kShim});
+    plain->Connect();
+    ASSERT_EQ(SqliteLibrary::Process().LoadedName(), kShim);
+    EXPECT_EQ(SqliteLibrary::Process().Api().open_v2, nullptr);
+    EXPECT_NE(sqlite3_db_mutex(plain->Handle()), nullptr);
+}
+
 TEST_F(TZConnectionTest, ReadingAndClosingSendNoTransactionStatement)
 {
     auto connection = MakeConnection(Playlist(5));
