@@ -16,6 +16,7 @@
 #include "data/PlaylistQueryFixture.h"
 #include "data/TField.h"
 #include "data/TZQuery.h"
+#include "support/ChildProcess.h"
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -152,34 +153,14 @@ Figures DataSetPost(const std::string& path, int round)
 // Runs one measurement in a child process and hands its figures back.
 template <typename Run> Figures InChild(Run&& run)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        throw std::runtime_error("pipe");
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork");
-    if (child == 0) {
-        close(pipeEnds[0]);
-        int status = 0;
-        try {
-            const Figures figures = run();
-            if (write(pipeEnds[1], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures))
-                status = 1;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "large_title_post_bench: %s\n", e.what());
-            status = 1;
-        }
-        close(pipeEnds[1]);
-        _exit(status);
-    }
-    close(pipeEnds[1]);
+    const std::string bytes = pe::test::InChild([&] {
+        const Figures figures = run();
+        return std::string(reinterpret_cast<const char*>(&figures), sizeof figures);
+    });
+    if (bytes.size() != sizeof(Figures))
+        throw std::runtime_error("a measurement failed: " + bytes);
     Figures figures;
-    const ssize_t got = read(pipeEnds[0], &figures, sizeof figures);
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (got != static_cast<ssize_t>(sizeof figures) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("a measurement failed");
+    std::memcpy(&figures, bytes.data(), sizeof figures);
     return figures;
 }
 

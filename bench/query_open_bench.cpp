@@ -14,6 +14,7 @@
 #include "data/TField.h"
 #include "data/TZConnection.h"
 #include "data/TZQuery.h"
+#include "support/ChildProcess.h"
 
 #include <sqlite3.h>
 
@@ -112,27 +113,8 @@ long PeakKb()
 // returns the peak resident size of that process in kilobytes.
 long PeakOfChild(const char* self, const char* mode, const std::string& path)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        throw std::runtime_error("no pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        dup2(out[1], STDOUT_FILENO);
-        close(out[1]);
-        execl(self, self, mode, path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[64];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
+    const std::string text = pe::test::OutputOfProgram({self, mode, path});
+    if (text.empty())
         throw std::runtime_error(std::string("the measuring process failed: ") + mode);
     return std::atol(text.c_str());
 }

@@ -34,6 +34,7 @@
 //   --program    measure another build of playlistedit (same database path)
 //   --callgrind  count instructions as well; rounds 0 then counts only
 #include "bench_playlist.h"
+#include "support/ChildProcess.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -169,31 +170,9 @@ struct LoopResult {
 
 LoopResult RunFloorLoop(const std::string& self, const std::string& path)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        throw std::runtime_error("no pipe");
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("cannot fork");
-    if (pid == 0) {
-        close(out[0]);
-        dup2(out[1], STDOUT_FILENO);
-        close(out[1]);
-        execl(self.c_str(), self.c_str(), "--floor-loop", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[128];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const std::string text = pe::test::OutputOfProgram({self, "--floor-loop", path});
     LoopResult result;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(text.c_str(), "%lf %lf %ld", &result.seconds, &result.cpu, &result.peakKb) != 3)
+    if (std::sscanf(text.c_str(), "%lf %lf %ld", &result.seconds, &result.cpu, &result.peakKb) != 3)
         throw std::runtime_error("the read loop process failed");
     return result;
 }
@@ -463,23 +442,7 @@ double CallgrindTotal(const std::string& outFile)
 // with status 0.
 bool RunQuietly(const std::vector<std::string>& command)
 {
-    std::vector<char*> arguments;
-    for (const std::string& argument : command)
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("cannot fork");
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execvp(arguments[0], arguments.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pe::test::RunProgram(command) == 0;
 }
 
 // Counts the instructions of the program from launch until its window is

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,30 +54,44 @@ std::string InChild(const std::function<std::string()>& body)
     return result;
 }
 
-std::string OutputOfProgram(const std::vector<std::string>& argv)
+int RunProgram(const std::vector<std::string>& argv, std::string* output)
 {
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
+    int out[2] = {-1, -1};
+    if (output && pipe(out) != 0)
         throw std::runtime_error("no pipe");
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("cannot fork");
     if (pid == 0) {
-        close(out[0]);
-        dup2(out[1], STDOUT_FILENO);
-        close(out[1]);
-        execv(args[0], args.data());
+        if (output) {
+            close(out[0]);
+            dup2(out[1], STDOUT_FILENO);
+            close(out[1]);
+        } else {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execvp(args[0], args.data());
         _exit(127);
     }
-    close(out[1]);
-    const std::string text = ReadAll(out[0]);
+    if (output) {
+        close(out[1]);
+        *output = ReadAll(out[0]);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string OutputOfProgram(const std::vector<std::string>& argv)
+{
+    std::string text;
+    if (RunProgram(argv, &text) != 0)
         throw std::runtime_error("the process " + argv.front() + " " + (argv.size() > 1 ? argv[1] : "") +
                                  " failed");
     return text;

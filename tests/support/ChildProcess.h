@@ -15,9 +15,15 @@ namespace pe::test {
 // caller.
 std::string InChild(const std::function<std::string()>& body);
 
-// Runs a program with the given arguments (argv[0] first) and returns what
-// it wrote to standard output; throws when it cannot be started or does not
-// end with status 0.
+// Runs a program with the given arguments (argv[0] first, looked up in PATH
+// when it holds no "/") to its end. Its standard output goes into *output;
+// without output, its standard output and error are thrown away. Returns its
+// exit status, or -1 when it did not end by itself; throws when no process
+// can be made.
+int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// What a program wrote to standard output; throws when it does not end with
+// status 0.
 std::string OutputOfProgram(const std::vector<std::string>& argv);
 
 }  // namespace pe::test
