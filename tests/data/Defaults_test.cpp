@@ -19,14 +19,22 @@ struct DefaultsCase {
     Values values;
 };
 
+// The engine reports the default "(1 -- note" + line feed + ")" without its
+// parentheses and line feed, so in the defaults query its comment would run
+// on over the defaults after it. Each column holds its own default, none
+// lands in another column, and the typed value is kept.
 TEST_F(DefaultsTest, ADefaultEndingInALineCommentKeepsTheDefaultsAfterIt)
 {
-    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT (1 -- note\n), APfad TEXT "
-         "DEFAULT 'p', ARegist TEXT, AOpenv TEXT, Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 "
-         "TEXT);");
+    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT 'title', APfad TEXT DEFAULT (1 "
+         "-- a "
+         "note\n), ARegist TEXT DEFAULT 'regist', AOpenv TEXT DEFAULT 'openv', Af1 TEXT, Af2 TEXT, Af3 TEXT, "
+         "Af4 TEXT, Af5 TEXT, Af6 TEXT);");
     Values added(11);
+    added[5] = Text("typed");
     writeBack->Insert(added);
-    EXPECT_EQ(QuerySql(path, "SELECT ATitel, APfad FROM PLIst"), (Rows{{"1", "p"}}));
+    EXPECT_EQ(QuerySql(path, "SELECT ATitel, APfad, ARegist, AOpenv, Af1 FROM PLIst"),
+              (Rows{{"title", "1", "regist", "openv", "typed"}}));
+    EXPECT_EQ(QuerySql(path, "PRAGMA integrity_check"), (Rows{{"ok"}}));
 }
 
 TEST_F(DefaultsTest, DeclaredDefaultsFillTheNullColumns)

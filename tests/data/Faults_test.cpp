@@ -652,29 +652,6 @@ TEST_F(FaultsTest, HostileDefaultTextsOnlyFillTheirColumns)
     EXPECT_EQ(Integrity(path), "ok");
 }
 
-// The engine reports the default "(1 -- note" + line feed + ")" without its
-// parentheses and line feed, so in the defaults query its comment runs on
-// over the defaults after it. No default may then land in another column:
-// each column holds its own default or stays NULL, and the row is written.
-TEST_F(FaultsTest, DefaultWithALineCommentNeverFillsAnotherColumn)
-{
-    ExecSql(path,
-            "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT DEFAULT 'title', "
-            "APfad TEXT DEFAULT (1 -- a note\n), ARegist TEXT DEFAULT 'regist', AOpenv TEXT DEFAULT 'openv', "
-            "Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);");
-    PlaylistQuery q(path);
-    q.query->Append();
-    q.Field("Af1").SetAsString("typed");
-    q.query->Post();
-    Rows rows = QuerySql(path, "SELECT ATitel, APfad, ARegist, AOpenv, Af1 FROM PLIst");
-    ASSERT_EQ(rows.size(), 1u);
-    const std::vector<std::string> declared = {"title", "1", "regist", "openv"};
-    for (std::size_t i = 0; i < declared.size(); ++i)
-        EXPECT_TRUE(!rows[0][i] || *rows[0][i] == declared[i]) << "column " << i << ": " << *rows[0][i];
-    EXPECT_EQ(rows[0][4], "typed");
-    EXPECT_EQ(Integrity(path), "ok");
-}
-
 // The file is overwritten by another program while rows are shown: the
 // next write fails with the engine's words, keeps the typed values and
 // does not write over what the other program left.

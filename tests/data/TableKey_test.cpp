@@ -22,11 +22,15 @@ TEST_F(TableKeyTest, NullKeyIsMatchedWithIsNull)
     EXPECT_TRUE(writeBack->Update(rows[0], edited, Rewritten({1})));
     EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1),
               "UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\" IS NULL");
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
+              (Rows{{std::nullopt, "found"}, {"1", "one"}, {"2", "two"}}));
 
     log->Clear();
     writeBack->Delete(edited);
     EXPECT_EQ(Without(log->Statements(), "PRAGMA").at(1),
               "DELETE FROM main.\"PLIst\" WHERE \"PLID\" IS NULL");
+    EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"),
+              (Rows{{"1", "one"}, {"2", "two"}}));
 }
 
 TEST_F(TableKeyTest, WithoutPrimaryKeyTheTextColumnsNeverEnterTheWhereClause)

@@ -232,19 +232,6 @@ TEST_F(ZQueryEditingTest, TextsRoundTripByteForByte)
     EXPECT_EQ(FileRows("SELECT count(*) FROM PLIst"), (Rows{{"2"}}));
 }
 
-TEST_F(ZQueryEditingTest, NullKeyIsMatchedWithIsNull)
-{
-    ExecSql(path, std::string(kNoKeySchema) +
-                      "INSERT INTO PLIst (PLID, ATitel) VALUES (NULL, 'no key'), (1, 'one'), (2, 'two');");
-    PlaylistQuery q(path);
-    q.query->Edit();
-    q.Field("ATitel").SetAsString("found by IS NULL");
-    q.query->Post();
-    EXPECT_EQ(FileRows(), (Rows{{std::nullopt, "found by IS NULL"}, {"1", "one"}, {"2", "two"}}));
-    q.query->Delete();
-    EXPECT_EQ(FileRows(), (Rows{{"1", "one"}, {"2", "two"}}));
-}
-
 TEST_F(ZQueryEditingTest, NewRowWithEmptyPlidGetsTheEnginesKeyAndCanBeEditedAgain)
 {
     CreatePlaylist(path, 3);
