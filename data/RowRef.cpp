@@ -1,0 +1,109 @@
+#include "RowRef.h"
+
+#include "RowBlock.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+namespace pe {
+
+using namespace rowblock;
+
+RowRef::RowRef(const RowRef& other) noexcept : block_(other.block_)
+{
+    if (block_)
+        Store32(block_ + kRefsOffset, Load32(block_ + kRefsOffset) + 1);
+}
+
+RowRef& RowRef::operator=(const RowRef& other) noexcept
+{
+    if (block_ != other.block_) {
+        RowRef copy(other);
+        std::swap(block_, copy.block_);
+    }
+    return *this;
+}
+
+RowRef& RowRef::operator=(RowRef&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        block_ = other.block_;
+        other.block_ = nullptr;
+    }
+    return *this;
+}
+
+RowRef::~RowRef()
+{
+    Release();
+}
+
+void RowRef::Release() noexcept
+{
+    if (!block_)
+        return;
+    const std::uint32_t refs = Load32(block_ + kRefsOffset) - 1;
+    if (refs == 0) {
+        if (block_[kFlagsOffset] & kLargeFlag) {
+            const std::size_t count = ColumnsOf(block_);
+            const unsigned char* p = ValuesOf(block_);
+            for (std::size_t c = 0; c < count; ++c) {
+                const Slice slice = ReadSlice(ClassCode(block_, c), p);
+                if (IsApart(slice.code))
+                    ReleaseLargeValue(LargeOf(slice));
+                p = slice.end;
+            }
+        }
+        if (!(block_[kFlagsOffset] & kArenaFlag))
+            std::free(block_);
+        else
+            Store32(block_ + kRefsOffset, 0);  // returned to its arena
+    } else {
+        Store32(block_ + kRefsOffset, refs);
+    }
+    block_ = nullptr;
+}
+
+std::uint32_t RowRef::RowNo() const noexcept
+{
+    return block_ ? Load32(block_ + kRowNoOffset) : 0;
+}
+
+std::uint32_t RowRef::UseCount() const noexcept
+{
+    return block_ ? Load32(block_ + kRefsOffset) : 0;
+}
+
+CellView RowRef::Stored(const RowLayout& layout, int column) const noexcept
+{
+    if (!block_ || column < 0 || column >= layout.ColumnCount())
+        return CellView();
+    return StoredOf(SliceOf(block_, static_cast<std::size_t>(column)), false);
+}
+
+CellView RowRef::Cell(const RowLayout& layout, int column) const noexcept
+{
+    if (!block_ || column < 0 || column >= layout.ColumnCount())
+        return CellView();
+    const Slice slice = SliceOf(block_, static_cast<std::size_t>(column));
+    // A number in a column of the Bytes form keeps the engine's text of it
+    // after its 8 bytes.
+    const std::string_view numberText =
+        slice.text ? std::string_view(slice.text, slice.textSize) : std::string_view("", 0);
+    return ValueInForm(StoredOf(slice, true), layout.Form(column), layout.Kind(column), numberText);
+}
+
+std::size_t RowRef::BlockSize(const RowLayout& layout) const noexcept
+{
+    if (!block_)
+        return 0;
+    const std::size_t count = static_cast<std::size_t>(layout.ColumnCount());
+    const unsigned char* p = ValuesOf(block_);
+    for (std::size_t c = 0; c < count; ++c)
+        p = ReadSlice(ClassCode(block_, c), p).end;
+    return static_cast<std::size_t>(p - block_);
+}
+
+}  // namespace pe
