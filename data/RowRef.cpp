@@ -95,15 +95,9 @@ CellView RowRef::Cell(const RowLayout& layout, int column) const noexcept
     return ValueInForm(StoredOf(slice, true), layout.Form(column), layout.Kind(column), numberText);
 }
 
-std::size_t RowRef::BlockSize(const RowLayout& layout) const noexcept
+std::size_t RowRef::BlockSize(const RowLayout&) const noexcept
 {
-    if (!block_)
-        return 0;
-    const std::size_t count = static_cast<std::size_t>(layout.ColumnCount());
-    const unsigned char* p = ValuesOf(block_);
-    for (std::size_t c = 0; c < count; ++c)
-        p = ReadSlice(ClassCode(block_, c), p).end;
-    return static_cast<std::size_t>(p - block_);
+    return block_ ? BlockBytes(block_) : 0;
 }
 
 }  // namespace pe
