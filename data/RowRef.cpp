@@ -40,29 +40,40 @@ RowRef::~RowRef()
     Release();
 }
 
+namespace {
+
+// The last reference to a block went: its large values go with it, and the
+// block itself to the heap or back to its arena. Kept apart from Release,
+// whose common case (a reference shared with the store) stays short.
+[[gnu::noinline]] void FreeBlock(unsigned char* block) noexcept
+{
+    if (block[kFlagsOffset] & kLargeFlag) {
+        const std::size_t count = ColumnsOf(block);
+        const unsigned char* p = ValuesOf(block);
+        for (std::size_t c = 0; c < count; ++c) {
+            const Slice slice = ReadSlice(ClassCode(block, c), p);
+            if (IsApart(slice.code))
+                ReleaseLargeValue(LargeOf(slice));
+            p = slice.end;
+        }
+    }
+    if (!(block[kFlagsOffset] & kArenaFlag))
+        std::free(block);
+    else
+        Store32(block + kRefsOffset, 0);  // returned to its arena
+}
+
+}  // namespace
+
 void RowRef::Release() noexcept
 {
     if (!block_)
         return;
     const std::uint32_t refs = Load32(block_ + kRefsOffset) - 1;
-    if (refs == 0) {
-        if (block_[kFlagsOffset] & kLargeFlag) {
-            const std::size_t count = ColumnsOf(block_);
-            const unsigned char* p = ValuesOf(block_);
-            for (std::size_t c = 0; c < count; ++c) {
-                const Slice slice = ReadSlice(ClassCode(block_, c), p);
-                if (IsApart(slice.code))
-                    ReleaseLargeValue(LargeOf(slice));
-                p = slice.end;
-            }
-        }
-        if (!(block_[kFlagsOffset] & kArenaFlag))
-            std::free(block_);
-        else
-            Store32(block_ + kRefsOffset, 0);  // returned to its arena
-    } else {
+    if (refs == 0)
+        FreeBlock(block_);
+    else
         Store32(block_ + kRefsOffset, refs);
-    }
     block_ = nullptr;
 }
 
