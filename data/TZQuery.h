@@ -17,6 +17,7 @@ struct sqlite3_stmt;
 namespace pe {
 
 class Statement;
+class StatementRow;
 class TZConnection;
 struct SqliteApi;
 
@@ -69,9 +70,7 @@ private:
     void DescribeColumns(sqlite3_stmt* stmt, bool haveRow);
     void MakeFieldDefs();
     void BindFields();
-    void StoreEngineRow(sqlite3_stmt* stmt);
-    // The engine's text of a value, all its bytes.
-    std::string_view EngineText(sqlite3_stmt* stmt, int column) const;
+    void StoreEngineRow(StatementRow row);
     WriteBack& Writer();
     int UndefinedVarcharLength() const;
 
