@@ -203,7 +203,7 @@ void TZQuery::InternalOpen()
     engineRows_ = 0;
     skipRows_ = 0;
 
-    DescribeColumns(stmt, pendingRow_);
+    DescribeColumns(statement, pendingRow_);
     std::vector<ColumnKind> kinds;
     for (const ResultColumn& column : columns_)
         kinds.push_back(column.type.kind);
@@ -213,14 +213,15 @@ void TZQuery::InternalOpen()
     BindFields();
 }
 
-void TZQuery::DescribeColumns(sqlite3_stmt* stmt, bool haveRow)
+void TZQuery::DescribeColumns(const Statement& statement, bool haveRow)
 {
     const SqliteApi& api = *api_;
+    sqlite3_stmt* stmt = statement.Get();
     const int varcharLength = UndefinedVarcharLength();
     // A library without the typed reads of values gives a result without
     // columns: nothing is read that it could not give.
     const bool readsValues = connection_->Capabilities().readsValues;
-    const int count = readsValues ? api.column_count(stmt) : 0;
+    const int count = readsValues ? statement.ColumnCount() : 0;
     columns_.clear();
     columns_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -235,7 +236,7 @@ void TZQuery::DescribeColumns(sqlite3_stmt* stmt, bool haveRow)
         if (declared) {
             typeName = declared;
         } else {
-            const int storageClass = haveRow ? api.column_type(stmt, i) : SQLITE_NULL;
+            const int storageClass = haveRow ? statement.Value(i).StorageClass() : SQLITE_NULL;
             typeName = TypeNameOfStorageClass(storageClass);
         }
         column.type = ColumnTypeFromDeclaredType(typeName, varcharLength);

@@ -9,10 +9,7 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
-
-struct sqlite3_stmt;
 
 namespace pe {
 
@@ -67,7 +64,7 @@ protected:
     void Notification(TComponent* component) noexcept override;
 
 private:
-    void DescribeColumns(sqlite3_stmt* stmt, bool haveRow);
+    void DescribeColumns(const Statement& statement, bool haveRow);
     void MakeFieldDefs();
     void BindFields();
     void StoreEngineRow(StatementRow row);
