@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "SameText.h"
 #include "SqliteApi.h"
+#include "SqliteLibrary.h"
 #include "Statement.h"
 #include "TZConnection.h"
 #include "ValueConvert.h"
@@ -163,60 +164,44 @@ std::optional<std::string> BareWordDefault(std::string_view declared)
 std::vector<OwnedCell> ReadDefaultValues(TZConnection& connection, const std::string& sql,
                                          const std::vector<ColumnKind>& kinds)
 {
-    const SqliteApi& api = connection.Api();
-    if (!api.stmt_readonly || !api.column_count || !api.column_type || !api.column_int64 ||
-        !api.column_double || !api.column_text || !api.column_blob || !api.column_bytes)
+    if (!connection.Capabilities().computesDefaults)
         throw EZSQLException::LacksWriteFunctions();
     Statement statement(connection, sql);  // a text that does not compile throws here
-    sqlite3_stmt* stmt = statement.Get();
     // The default texts come from the table's definition; anything but one
     // read-only query of one value per column is not run.
-    if (!stmt || statement.TailHoldsMore() || !api.stmt_readonly(stmt) ||
-        api.column_count(stmt) != static_cast<int>(kinds.size()))
+    if (!statement.Get() || statement.TailHoldsMore() || !connection.Api().stmt_readonly(statement.Get()) ||
+        statement.ColumnCount() != static_cast<int>(kinds.size()))
         connection.Check(SQLITE_ERROR);
 
-    int rc = api.step(stmt);
     std::vector<OwnedCell> values(kinds.size());
-    if (rc == SQLITE_ROW) {
-        for (std::size_t i = 0; i < kinds.size(); ++i) {
-            int column = static_cast<int>(i);
-            EngineValue engine;
-            switch (api.column_type(stmt, column)) {
-            case SQLITE_INTEGER:
-                engine.value = OwnedCell::Integer(api.column_int64(stmt, column));
-                break;
-            case SQLITE_FLOAT:
-                engine.value = OwnedCell::Real(api.column_double(stmt, column));
-                break;
-            case SQLITE_TEXT:
-                engine.value.type = Type::Text;
-                break;
-            case SQLITE_BLOB:
-                engine.value.type = Type::Blob;
-                break;
-            default:
-                break;
-            }
-            if (engine.value.type == Type::Blob) {
-                const void* data = api.column_blob(stmt, column);
-                engine.value.bytes.assign(static_cast<const char*>(data),
-                                          data ? static_cast<std::size_t>(api.column_bytes(stmt, column))
-                                               : 0);
-            } else if (!engine.value.View().IsNull()) {
-                const unsigned char* text = api.column_text(stmt, column);
-                std::string bytes(reinterpret_cast<const char*>(text),
-                                  text ? static_cast<std::size_t>(api.column_bytes(stmt, column)) : 0);
-                if (engine.value.type == Type::Text)
-                    engine.value.bytes = std::move(bytes);
-                else
-                    engine.text = std::move(bytes);
-            }
-            if (std::optional<OwnedCell> stored = StoreInto(kinds[i], engine))
-                values[i] = std::move(*stored);
+    if (!statement.Step())
+        return values;
+    // The first row's values; the statement is finalized, with its read,
+    // when the function returns.
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const ColumnValue value = statement.Value(static_cast<int>(i));
+        EngineValue engine;
+        switch (value.StorageClass()) {
+        case SQLITE_INTEGER:
+            engine.value = OwnedCell::Integer(value.Integer());
+            engine.text = value.Text();
+            break;
+        case SQLITE_FLOAT:
+            engine.value = OwnedCell::Real(value.Real());
+            engine.text = value.Text();
+            break;
+        case SQLITE_TEXT:
+            engine.value = OwnedCell::Text(std::string(value.Text()));
+            break;
+        case SQLITE_BLOB:
+            engine.value = OwnedCell::Blob(std::string(value.Blob()));
+            break;
+        default:
+            break;
         }
+        if (std::optional<OwnedCell> stored = StoreInto(kinds[i], engine))
+            values[i] = std::move(*stored);
     }
-    api.reset(stmt);
-    connection.Check(rc);
     return values;
 }
 

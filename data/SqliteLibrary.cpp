@@ -78,6 +78,24 @@ struct ProcessLibraryUnloader {
 
 }  // namespace
 
+SqliteCapabilities CapabilitiesOf(const SqliteApi& api) noexcept
+{
+    SqliteCapabilities can;
+    can.opensWithFlags = api.open_v2 != nullptr;
+    can.readsValues = api.column_count && api.column_type && api.column_int64 && api.column_double &&
+                      api.column_text && api.column_blob && api.column_bytes;
+    can.writesRows = can.readsValues && api.bind_null && api.bind_int64 && api.bind_double && api.bind_text &&
+                     api.bind_blob && api.changes;
+    can.computesDefaults = can.readsValues && api.stmt_readonly;
+    can.setsKey = api.key != nullptr;
+    can.setsBusyTimeout = api.busy_timeout != nullptr;
+    can.countsParameters = api.bind_parameter_count != nullptr;
+    can.clearsBindings = api.clear_bindings != nullptr;
+    can.tellsAutocommit = api.get_autocommit != nullptr;
+    can.tellsNewRowId = api.last_insert_rowid != nullptr;
+    return can;
+}
+
 SqliteLibrary::SqliteLibrary() : api_(std::make_unique<SqliteApi>()) {}
 
 SqliteLibrary::~SqliteLibrary()
@@ -124,6 +142,7 @@ void SqliteLibrary::Load(const std::vector<std::string>& names)
             native_ = library;
             loadedName_ = name;
             *api_ = api;
+            capabilities_ = CapabilitiesOf(api);
             return;
         }
     }
@@ -177,6 +196,7 @@ void SqliteLibrary::Unload() noexcept
     native_ = nullptr;
     loadedName_.clear();
     *api_ = SqliteApi{};
+    capabilities_ = SqliteCapabilities{};
 }
 
 void SqliteLibrary::HandleClosed() noexcept

@@ -10,6 +10,34 @@ namespace pe {
 
 struct SqliteApi;
 
+// What the loaded library can do, decided once when its function table is
+// filled: every rule that depends on the optional functions reads it here.
+struct SqliteCapabilities {
+    // sqlite3_open_v2: the file is opened with flags (without the handle's
+    // mutex); else with the plain open.
+    bool opensWithFlags = false;
+    // The typed reads of a row: how many columns, and each value's storage
+    // class, integer, real, text, BLOB and size. Without them a result has
+    // no columns and no definition is read.
+    bool readsValues = false;
+    // Reading values, binding a value of each storage class and counting the
+    // rows a statement changed: what writing a row needs.
+    bool writesRows = false;
+    // Reading values and telling a read-only statement: what the defaults
+    // query of a new row needs.
+    bool computesDefaults = false;
+    bool setsKey = false;           // sqlite3_key: an encrypted file's key is set
+    bool setsBusyTimeout = false;   // sqlite3_busy_timeout
+    bool countsParameters = false;  // sqlite3_bind_parameter_count: a query with parameters is refused
+    bool clearsBindings = false;    // sqlite3_clear_bindings before a statement runs again
+    bool tellsAutocommit = false;   // sqlite3_get_autocommit: whether a transaction is open
+    bool tellsNewRowId = false;     // sqlite3_last_insert_rowid: the key the engine gave a new row
+};
+
+// The capabilities of a function table, as SqliteLibrary decides them once
+// when a library is loaded.
+SqliteCapabilities CapabilitiesOf(const SqliteApi& api) noexcept;
+
 class SqliteLibrary {
 public:
     SqliteLibrary();
@@ -52,6 +80,9 @@ public:
     // How many times a search has run (successful or not).
     int SearchCount() const noexcept { return searches_; }
     const SqliteApi& Api() const noexcept { return *api_; }
+    // What the loaded library can do, decided when it was loaded (nothing
+    // while no library is loaded).
+    const SqliteCapabilities& Capabilities() const noexcept { return capabilities_; }
 
     // Connections tell the library of the handles they hold, so that it is
     // never unloaded below them.
@@ -71,7 +102,8 @@ private:
 
     void* native_ = nullptr;
     std::string loadedName_;
-    std::unique_ptr<SqliteApi> api_;  // all null while not loaded
+    std::unique_ptr<SqliteApi> api_;   // all null while not loaded
+    SqliteCapabilities capabilities_;  // of api_, all false while not loaded
     int searches_ = 0;
     int openHandles_ = 0;
 };

@@ -6,18 +6,18 @@
 
 namespace pe {
 
-Statement::Statement(TZConnection& connection, const std::string& sql) : connection_(connection), sql_(sql)
+Statement::Statement(TZConnection& connection, const std::string& sql)
+    : connection_(connection), api_(connection.Api()), sql_(sql)
 {
     if (!connection_.Connected())
         throw EDatabaseError::ForComponent(connection_.Name(), "Not connected");
-    const SqliteApi& api = connection_.Api();
     const char* rest = nullptr;
     sqlite3_stmt* stmt = nullptr;
     int rc =
-        api.prepare_v2(connection_.Handle(), sql_.c_str(), static_cast<int>(sql_.size() + 1), &stmt, &rest);
+        api_.prepare_v2(connection_.Handle(), sql_.c_str(), static_cast<int>(sql_.size() + 1), &stmt, &rest);
     if (rc != SQLITE_OK) {
         if (stmt)
-            api.finalize(stmt);
+            api_.finalize(stmt);
         connection_.Check(rc);
     }
     tail_ = rest ? static_cast<std::size_t>(rest - sql_.c_str()) : sql_.size();
@@ -28,7 +28,7 @@ Statement::Statement(TZConnection& connection, const std::string& sql) : connect
 
 bool Statement::TailHoldsMore() const
 {
-    const SqliteApi& api = connection_.Api();
+    const SqliteApi& api = api_;
     const char* const end = sql_.c_str() + sql_.size();
     const char* rest = sql_.c_str() + tail_;
     while (rest < end) {
@@ -47,6 +47,26 @@ bool Statement::TailHoldsMore() const
     return false;
 }
 
+void Statement::Finish(int rc)
+{
+    api_.reset(stmt_);
+    connection_.Check(rc);
+}
+
+void Statement::ExecuteOnce()
+{
+    connection_.Check(TryExecuteOnce());
+}
+
+int Statement::TryExecuteOnce() noexcept
+{
+    int rc = api_.step(stmt_);
+    while (rc == SQLITE_ROW)
+        rc = api_.step(stmt_);
+    api_.reset(stmt_);
+    return rc;
+}
+
 Statement::~Statement()
 {
     Finalize();
@@ -56,7 +76,7 @@ void Statement::Finalize() noexcept
 {
     if (!stmt_)
         return;
-    connection_.Api().finalize(stmt_);
+    api_.finalize(stmt_);
     stmt_ = nullptr;
     connection_.UnregisterStatement(this);
 }

@@ -223,6 +223,11 @@ const SqliteApi& TZConnection::Api() const
     return SqliteLibrary::Process().Api();
 }
 
+const SqliteCapabilities& TZConnection::Capabilities() const
+{
+    return SqliteLibrary::Process().Capabilities();
+}
+
 void TZConnection::Fail(int resultCode, bool withHandle) const
 {
     throw EZSQLException("SQL Error: " + ErrorText(Api(), resultCode, withHandle), resultCode);
@@ -249,6 +254,7 @@ void TZConnection::Connect()
     else
         library.Load(std::vector<std::string>{libraryLocation_});
     const SqliteApi& api = library.Api();
+    const SqliteCapabilities& can = library.Capabilities();
 
     // The file is opened for reading and writing and created when missing,
     // as sqlite3_open does, but without the handle's own mutex: every engine
@@ -258,9 +264,10 @@ void TZConnection::Connect()
     // the plain open.
     sqlite3* db = nullptr;
     const int rc =
-        api.open_v2 ? api.open_v2(database_.c_str(), &db,
-                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-                    : api.open(database_.c_str(), &db);
+        can.opensWithFlags
+            ? api.open_v2(database_.c_str(), &db,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+            : api.open(database_.c_str(), &db);
     if (!db)
         Fail(SQLITE_ERROR, false);
 
@@ -293,11 +300,11 @@ void TZConnection::Connect()
     if (openObserver_)
         openObserver_(db);
     std::optional<std::string> encrypted = PropertyValue("encrypted");
-    if (encrypted && IsTrue(*encrypted) && api.key)
+    if (encrypted && IsTrue(*encrypted) && can.setsKey)
         Check(api.key(db, password_.data(), static_cast<int>(password_.size())));
     std::optional<std::string> busyTimeout = PropertyValue("busytimeout");
     std::optional<int> milliseconds = busyTimeout ? WholeNumber(*busyTimeout) : std::nullopt;
-    if (milliseconds && *milliseconds >= 0 && api.busy_timeout)
+    if (milliseconds && *milliseconds >= 0 && can.setsBusyTimeout)
         Check(api.busy_timeout(db, *milliseconds));
     RunSetupStatements();
     opening.kept = true;
@@ -321,13 +328,8 @@ void TZConnection::RunSetupStatements()
     if (foreignKeys && !foreignKeys->empty())
         statements.push_back(std::string("PRAGMA foreign_keys = ") + (IsTrue(*foreignKeys) ? "1" : "0"));
 
-    const SqliteApi& api = Api();
-    for (const std::string& sql : statements) {
-        Statement statement(*this, sql);
-        const int rc = api.step(statement.Get());
-        api.reset(statement.Get());
-        Check(rc);
-    }
+    for (const std::string& sql : statements)
+        Statement(*this, sql).ExecuteOnce();
 }
 
 void TZConnection::Disconnect()

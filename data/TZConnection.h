@@ -19,6 +19,7 @@ struct sqlite3;
 namespace pe {
 
 struct SqliteApi;
+struct SqliteCapabilities;
 class Statement;
 class TDataSet;
 
@@ -55,6 +56,8 @@ public:
     // For the query and the write-back; valid while connected.
     sqlite3* Handle() const noexcept { return handle_; }
     const SqliteApi& Api() const;
+    // What the loaded library can do, decided when it was loaded.
+    const SqliteCapabilities& Capabilities() const;
     // The result-code check: 0, 100 and 101 pass, any other code throws
     // EZSQLException "SQL Error: %s" with the code's text.
     void Check(int resultCode) const;

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "SameText.h"
 #include "SqliteApi.h"
+#include "SqliteLibrary.h"
 #include "Statement.h"
 #include "TZConnection.h"
 #include "ValueConvert.h"
@@ -183,30 +184,26 @@ void TZQuery::InternalOpen()
     }
     api_ = &connection_->Api();
     const SqliteApi& api = *api_;
-    sqlite3_stmt* stmt = statement_->Get();
+    const SqliteCapabilities& can = connection_->Capabilities();
+    Statement& statement = *statement_;
+    sqlite3_stmt* stmt = statement.Get();
 
     // Values are never bound into the query: a text with parameters is
     // refused rather than run with every parameter NULL.
-    if (api.bind_parameter_count && api.bind_parameter_count(stmt) != 0)
+    if (can.countsParameters && api.bind_parameter_count(stmt) != 0)
         throw EDatabaseError::ForComponent(Name(), "The query text must not hold parameters");
-    if (api.clear_bindings)
+    if (can.clearsBindings)
         connection_->Check(api.clear_bindings(stmt));
 
     // One step before the columns are described, so that the first row is
-    // at hand for columns without a declared type.
-    const int rc = api.step(stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        api.reset(stmt);
-        connection_->Check(rc);
-    }
-    pendingRow_ = rc == SQLITE_ROW;
-    allRead_ = rc == SQLITE_DONE;
+    // at hand for columns without a declared type (a statement that is done
+    // at once is reset by the step).
+    pendingRow_ = statement.Step();
+    allRead_ = !pendingRow_;
     engineRows_ = 0;
     skipRows_ = 0;
-    if (allRead_)
-        api.reset(stmt);
 
-    DescribeColumns(stmt, pendingRow_);
+    DescribeColumns(statement, pendingRow_);
     std::vector<ColumnKind> kinds;
     for (const ResultColumn& column : columns_)
         kinds.push_back(column.type.kind);
@@ -216,11 +213,15 @@ void TZQuery::InternalOpen()
     BindFields();
 }
 
-void TZQuery::DescribeColumns(sqlite3_stmt* stmt, bool haveRow)
+void TZQuery::DescribeColumns(const Statement& statement, bool haveRow)
 {
     const SqliteApi& api = *api_;
+    sqlite3_stmt* stmt = statement.Get();
     const int varcharLength = UndefinedVarcharLength();
-    const int count = api.column_count ? api.column_count(stmt) : 0;
+    // A library without the typed reads of values gives a result without
+    // columns: nothing is read that it could not give.
+    const bool readsValues = connection_->Capabilities().readsValues;
+    const int count = readsValues ? statement.ColumnCount() : 0;
     columns_.clear();
     columns_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -235,7 +236,7 @@ void TZQuery::DescribeColumns(sqlite3_stmt* stmt, bool haveRow)
         if (declared) {
             typeName = declared;
         } else {
-            const int storageClass = haveRow && api.column_type ? api.column_type(stmt, i) : SQLITE_NULL;
+            const int storageClass = haveRow ? statement.Value(i).StorageClass() : SQLITE_NULL;
             typeName = TypeNameOfStorageClass(storageClass);
         }
         column.type = ColumnTypeFromDeclaredType(typeName, varcharLength);
@@ -303,8 +304,8 @@ void TZQuery::BindFields()
 void TZQuery::InternalClose() noexcept
 {
     writeBack_.reset();
-    if (statement_ && statement_->Get() && api_)
-        api_->reset(statement_->Get());
+    if (statement_)
+        statement_->Reset();
     pendingRow_ = false;
     allRead_ = false;
     engineRows_ = 0;
@@ -322,36 +323,34 @@ bool TZQuery::FetchRow()
 {
     if (allRead_ || !statement_ || !statement_->Get())
         return false;
-    sqlite3_stmt* stmt = statement_->Get();
+    Statement& statement = *statement_;
     if (pendingRow_) {
         pendingRow_ = false;
-        StoreEngineRow(stmt);
+        StoreEngineRow(statement.Row());
         ++engineRows_;
         return true;
     }
-    const SqliteApi& api = *api_;
     for (;;) {
-        const int rc = api.step(stmt);
-        if (rc == SQLITE_ROW) {
-            if (skipRows_ > 0) {
-                --skipRows_;
-                continue;
-            }
-            StoreEngineRow(stmt);
-            ++engineRows_;
-            return true;
+        bool row;
+        try {
+            row = statement.Step();
+        } catch (...) {
+            // The engine starts the statement again from its first row at
+            // the next step: the rows already stored are passed over then.
+            skipRows_ = engineRows_;
+            throw;
         }
-        if (rc == SQLITE_DONE) {
-            api.reset(stmt);
+        if (!row) {
             allRead_ = true;
             return false;
         }
-        // The engine starts the statement again from its first row at the
-        // next step: the rows already stored are passed over then.
-        api.reset(stmt);
-        skipRows_ = engineRows_;
-        connection_->Check(rc);
-        return false;
+        if (skipRows_ > 0) {
+            --skipRows_;
+            continue;
+        }
+        StoreEngineRow(statement.Row());
+        ++engineRows_;
+        return true;
     }
 }
 
@@ -359,36 +358,34 @@ bool TZQuery::FetchRow()
 // its storage class and all its bytes, copied once, into the row's block. A
 // number in a column of the Bytes form also keeps the engine's text of it,
 // which is what the field shows.
-void TZQuery::StoreEngineRow(sqlite3_stmt* stmt)
+void TZQuery::StoreEngineRow(StatementRow row)
 {
-    const SqliteApi& api = *api_;
     const RowLayout& layout = Store().Layout();
     RowBuilder& builder = *builder_;
     const int count = layout.ColumnCount();
     for (int c = 0; c < count; ++c) {
-        switch (api.column_type(stmt, c)) {
+        const ColumnValue value = row.Value(c);
+        switch (value.StorageClass()) {
         case SQLITE_INTEGER: {
-            const std::int64_t value = api.column_int64(stmt, c);
-            builder.SetInteger(c, value,
-                               layout.Form(c) == ValueForm::Bytes ? EngineText(stmt, c) : std::string_view());
+            const std::int64_t number = value.Integer();
+            builder.SetInteger(c, number,
+                               layout.Form(c) == ValueForm::Bytes ? value.Text() : std::string_view());
             break;
         }
         case SQLITE_FLOAT: {
-            const double value = api.column_double(stmt, c);
-            builder.SetReal(c, value,
-                            layout.Form(c) == ValueForm::Bytes ? EngineText(stmt, c) : std::string_view());
+            const double number = value.Real();
+            builder.SetReal(c, number,
+                            layout.Form(c) == ValueForm::Bytes ? value.Text() : std::string_view());
             break;
         }
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(api.column_text(stmt, c));
-            const int size = api.column_bytes(stmt, c);
-            builder.SetText(c, text ? text : "", text ? static_cast<std::size_t>(size) : 0);
+            const std::string_view text = value.Text();
+            builder.SetText(c, text.data(), text.size());
             break;
         }
         case SQLITE_BLOB: {
-            const void* data = api.column_blob(stmt, c);
-            const int size = api.column_bytes(stmt, c);
-            builder.SetBlob(c, static_cast<const char*>(data), data ? static_cast<std::size_t>(size) : 0);
+            const std::string_view data = value.Blob();
+            builder.SetBlob(c, data.data(), data.size());
             break;
         }
         default:
@@ -397,14 +394,6 @@ void TZQuery::StoreEngineRow(sqlite3_stmt* stmt)
         }
     }
     Store().Append(builder.Build(Store().NextRowNo(), &Store().Arena()));
-}
-
-std::string_view TZQuery::EngineText(sqlite3_stmt* stmt, int column) const
-{
-    const auto* text = reinterpret_cast<const char*>(api_->column_text(stmt, column));
-    if (!text)
-        return std::string_view("", 0);
-    return std::string_view(text, static_cast<std::size_t>(api_->column_bytes(stmt, column)));
 }
 
 void TZQuery::CheckRecordWindowRow()

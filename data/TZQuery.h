@@ -9,14 +9,12 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
-
-struct sqlite3_stmt;
 
 namespace pe {
 
 class Statement;
+class StatementRow;
 class TZConnection;
 struct SqliteApi;
 
@@ -66,12 +64,10 @@ protected:
     void Notification(TComponent* component) noexcept override;
 
 private:
-    void DescribeColumns(sqlite3_stmt* stmt, bool haveRow);
+    void DescribeColumns(const Statement& statement, bool haveRow);
     void MakeFieldDefs();
     void BindFields();
-    void StoreEngineRow(sqlite3_stmt* stmt);
-    // The engine's text of a value, all its bytes.
-    std::string_view EngineText(sqlite3_stmt* stmt, int column) const;
+    void StoreEngineRow(StatementRow row);
     WriteBack& Writer();
     int UndefinedVarcharLength() const;
 

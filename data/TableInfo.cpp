@@ -3,10 +3,24 @@
 #include "Exceptions.h"
 #include "QuoteIdentifier.h"
 #include "SqliteApi.h"
+#include "SqliteLibrary.h"
 #include "Statement.h"
 #include "TZConnection.h"
 
 namespace pe {
+
+namespace {
+
+// A table's definition is read for the query's fields and for writing rows.
+// A library without the typed reads has given the query no columns, so
+// only a direct call gets here with one.
+void CheckReadsValues(const TZConnection& connection)
+{
+    if (!connection.Capabilities().readsValues)
+        throw EZSQLException::LacksWriteFunctions();
+}
+
+}  // namespace
 
 std::string TablePragmaText(const std::string& database, const char* pragma, const std::string& table)
 {
@@ -16,28 +30,18 @@ std::string TablePragmaText(const std::string& database, const char* pragma, con
 
 std::vector<TableColumnInfo> ReadTableInfo(TZConnection& connection, const std::string& sql)
 {
+    CheckReadsValues(connection);
     Statement statement(connection, sql);
-    const SqliteApi& api = connection.Api();
-    sqlite3_stmt* stmt = statement.Get();
-    auto text = [&](int column) {
-        const unsigned char* value = api.column_text(stmt, column);
-        return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
-    };
     std::vector<TableColumnInfo> columns;
-    for (;;) {
-        const int rc = api.step(stmt);
-        if (rc != SQLITE_ROW) {
-            api.reset(stmt);
-            connection.Check(rc);
-            break;
-        }
+    while (statement.Step()) {
         TableColumnInfo column;
-        column.name = text(1);
-        column.declaredType = text(2);
-        column.notNull = api.column_int64(stmt, 3) != 0;
-        if (api.column_type(stmt, 4) != SQLITE_NULL)
-            column.defaultText = text(4);
-        column.pk = static_cast<int>(api.column_int64(stmt, 5));
+        column.name = statement.Value(1).Text();
+        column.declaredType = statement.Value(2).Text();
+        column.notNull = statement.Value(3).Integer() != 0;
+        const ColumnValue defaultValue = statement.Value(4);
+        if (defaultValue.StorageClass() != SQLITE_NULL)
+            column.defaultText = defaultValue.Text();
+        column.pk = static_cast<int>(statement.Value(5).Integer());
         columns.push_back(std::move(column));
     }
     return columns;
@@ -52,20 +56,16 @@ std::string SchemaVersionText(const std::string& database)
 TableDefinition ReadTableDefinition(TZConnection& connection, const std::string& database,
                                     const std::string& table)
 {
-    const SqliteApi& api = connection.Api();
+    CheckReadsValues(connection);
     Statement cookie(connection, SchemaVersionText(database));
-    const int rc = api.step(cookie.Get());
-    if (rc != SQLITE_ROW) {
-        api.reset(cookie.Get());
-        connection.Check(rc);
+    if (!cookie.Step())
         throw EZSQLException("The database gave no schema version");
-    }
     TableDefinition definition;
-    definition.schemaVersion = api.column_int64 ? api.column_int64(cookie.Get(), 0) : 0;
-    // Read while the cookie's statement still stands on its row: the
-    // engine keeps the one read transaction for both.
+    definition.schemaVersion = cookie.Value(0).Integer();
+    // Read while the cookie's statement still stands on its row (until it
+    // is finalized at the end): the engine keeps the one read transaction
+    // for both.
     definition.columns = ReadTableInfo(connection, TablePragmaText(database, "table_info", table));
-    api.reset(cookie.Get());
     return definition;
 }
 

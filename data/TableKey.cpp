@@ -4,7 +4,7 @@
 #include "Exceptions.h"
 #include "QuoteIdentifier.h"
 #include "SameText.h"
-#include "SqliteApi.h"
+#include "SqliteLibrary.h"
 #include "Statement.h"
 #include "TZConnection.h"
 #include "TableInfo.h"
@@ -53,9 +53,7 @@ void TableKey::FormTable()
     }
     if (reference.empty())
         throw EZSQLException("Cannot update this query type");
-    const SqliteApi& api = connection_.Api();
-    if (!api.bind_null || !api.bind_int64 || !api.bind_double || !api.bind_text || !api.bind_blob ||
-        !api.changes || !api.column_count || !api.column_text || !api.column_int64 || !api.column_type)
+    if (!connection_.Capabilities().writesRows)
         throw EZSQLException::LacksWriteFunctions();
 
     const std::vector<TableColumnInfo>& definition = connection_.TableInfo(database, table);
@@ -98,20 +96,11 @@ bool TableKey::IsRowid(std::size_t column)
     if (!info_[column].soleIntegerKey)
         return false;
     if (!keyIndexed_) {
-        const SqliteApi& api = connection_.Api();
         Statement pragma(connection_, TablePragmaText(databaseName_, "index_list", tableName_));
         bool indexed = false;
-        for (;;) {
-            int rc = api.step(pragma.Get());
-            if (rc != SQLITE_ROW) {
-                api.reset(pragma.Get());
-                connection_.Check(rc);
-                break;
-            }
-            const unsigned char* origin = api.column_text(pragma.Get(), 3);
-            if (origin && std::string_view(reinterpret_cast<const char*>(origin)) == "pk")
+        while (pragma.Step())
+            if (pragma.Value(3).Text() == "pk")
                 indexed = true;
-        }
         keyIndexed_ = indexed;
     }
     return !*keyIndexed_;

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "QuoteIdentifier.h"
 #include "SqliteApi.h"
+#include "SqliteLibrary.h"
 #include "Statement.h"
 #include "TZConnection.h"
 #include "TableInfo.h"
@@ -56,13 +57,13 @@ struct WriteBack::Impl {
     }
 
     const SqliteApi& Api() const { return connection.Api(); }
+    const SqliteCapabilities& Can() const { return connection.Capabilities(); }
 
     Statement& Prepared(const std::string& sql);
     void CheckWritable(const PendingRow& row) const;
     std::string WhereClause(const PendingRow& row, std::vector<CellView>& parameters) const;
     void Bind(Statement& statement, const std::vector<CellView>& parameters);
     void Execute(const std::string& sql, const std::vector<CellView>& parameters);
-    int StepOnce(Statement& statement) noexcept;
     bool DefinitionIsCurrent(Statement& cookie);
     void RollBack(bool startedInAutocommit) noexcept;
     void CheckRowSize(const PendingRow& row) const;
@@ -128,7 +129,7 @@ void WriteBack::Impl::Bind(Statement& statement, const std::vector<CellView>& pa
 {
     const SqliteApi& api = Api();
     sqlite3_stmt* stmt = statement.Get();
-    if (api.clear_bindings)
+    if (Can().clearsBindings)
         connection.Check(api.clear_bindings(stmt));
     int index = 0;
     for (const CellView& value : parameters) {
@@ -162,30 +163,21 @@ void WriteBack::Impl::Bind(Statement& statement, const std::vector<CellView>& pa
     }
 }
 
-int WriteBack::Impl::StepOnce(Statement& statement) noexcept
-{
-    const SqliteApi& api = Api();
-    int rc = api.step(statement.Get());
-    api.reset(statement.Get());
-    return rc;
-}
-
 // Undoes whatever the enclosed write did and ends the savepoint. When the
 // savepoint cannot be released (another process holds the file), the whole
 // transaction is rolled back so that nothing stays open.
 void WriteBack::Impl::RollBack(bool startedInAutocommit) noexcept
 {
-    const SqliteApi& api = Api();
     bool released = false;
     try {
-        StepOnce(Prepared(kRollbackTo));
-        released = Passes(StepOnce(Prepared(kRelease)));
+        Prepared(kRollbackTo).TryExecuteOnce();
+        released = Passes(Prepared(kRelease).TryExecuteOnce());
     } catch (const std::exception&) {
     }
-    bool open = !released || (api.get_autocommit && api.get_autocommit(connection.Handle()) == 0);
+    bool open = !released || (Can().tellsAutocommit && Api().get_autocommit(connection.Handle()) == 0);
     if (open && startedInAutocommit) {
         try {
-            StepOnce(Prepared(kRollback));
+            Prepared(kRollback).TryExecuteOnce();
         } catch (const std::exception&) {
         }
     }
@@ -201,15 +193,10 @@ void WriteBack::Impl::RollBack(bool startedInAutocommit) noexcept
 // overtaken by another commit fails the write with SQLITE_BUSY).
 bool WriteBack::Impl::DefinitionIsCurrent(Statement& cookie)
 {
-    const SqliteApi& api = Api();
-    const int rc = api.step(cookie.Get());
-    const std::int64_t version = rc == SQLITE_ROW ? api.column_int64(cookie.Get(), 0) : 0;
-    api.reset(cookie.Get());
-    if (rc != SQLITE_ROW) {
-        connection.Check(rc);
+    if (!cookie.Step())
         throw EZSQLException("The database gave no schema version");
-    }
-    return version == table.SchemaVersion();
+    const auto reset = cookie.ResetOnExit();
+    return cookie.Value(0).Integer() == table.SchemaVersion();
 }
 
 // Runs a write inside the savepoint and keeps its effect only when it
@@ -230,9 +217,8 @@ void WriteBack::Impl::Execute(const std::string& sql, const std::vector<CellView
     Prepared(kRollbackTo);
     Statement& cookie = Prepared(SchemaVersionText(table.DatabaseName()));
 
-    bool startedInAutocommit = !api.get_autocommit || api.get_autocommit(handle) != 0;
-    int rc = StepOnce(savepoint);
-    connection.Check(rc);
+    bool startedInAutocommit = !Can().tellsAutocommit || api.get_autocommit(handle) != 0;
+    savepoint.ExecuteOnce();
 
     Statement* write = nullptr;
     try {
@@ -246,15 +232,16 @@ void WriteBack::Impl::Execute(const std::string& sql, const std::vector<CellView
     }
     Statement& statement = *write;
 
-    rc = api.step(statement.Get());
-    long long changes = Passes(rc) ? api.changes(handle) : 0;
-    api.reset(statement.Get());
+    // The count of changed rows stays the engine's after the reset, until
+    // the next write.
+    const int rc = statement.TryExecuteOnce();
+    const long long changes = Passes(rc) ? api.changes(handle) : 0;
 
     if (Passes(rc) && changes == 1) {
         // A RELEASE that fails (SQLITE_BUSY while another process reads the
         // file) leaves the transaction open: it is rolled back and the write
         // fails, as the same statement would have failed on its own.
-        int released = StepOnce(release);
+        const int released = release.TryExecuteOnce();
         if (Passes(released))
             return;
         RollBack(startedInAutocommit);
@@ -338,7 +325,7 @@ void WriteBack::Insert(PendingRow& row)
             continue;
         const CellView value = found[i] ? found[i]->View() : row.Value(static_cast<int>(i));
         const bool unset = value.IsNull() || (value.type == Type::Integer && value.integer == 0);
-        if (unset && d.table.IsRowid(i) && d.Api().last_insert_rowid)
+        if (unset && d.table.IsRowid(i) && d.Can().tellsNewRowId)
             keyColumn = i;
         break;
     }

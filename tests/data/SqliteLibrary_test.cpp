@@ -182,6 +182,113 @@ TEST(SqliteLibraryTest, RecordsAbsentOptionalFunctions)
     EXPECT_NE(real.Api().trace_v2, nullptr);
 }
 
+// The capabilities as a row of flags, in the order of the struct, to compare
+// whole.
+std::vector<bool> Flags(const SqliteCapabilities& can)
+{
+    return {can.opensWithFlags,  can.readsValues,     can.writesRows,       can.computesDefaults,
+            can.setsKey,         can.setsBusyTimeout, can.countsParameters, can.clearsBindings,
+            can.tellsAutocommit, can.tellsNewRowId};
+}
+
+TEST(SqliteLibraryTest, CapabilitiesAreDecidedWhenTheLibraryLoadsAndGoWithIt)
+{
+    const std::vector<bool> none(10, false);
+    const std::vector<bool> all(10, true);
+    SqliteLibrary library;
+    EXPECT_EQ(Flags(library.Capabilities()), none) << "nothing loaded";
+    library.Load(kShim);
+    // The stand-in exports only what a connection needs.
+    EXPECT_EQ(Flags(library.Capabilities()), none);
+    library.Unload();
+
+    SqliteLibrary real;
+    real.Load(SqliteLibrary::DefaultNames());
+    // The system's library sets no key (that is an encrypting build's).
+    std::vector<bool> allButKey = all;
+    allButKey[4] = false;
+    EXPECT_EQ(Flags(real.Capabilities()), allButKey);
+    real.Unload();
+    EXPECT_EQ(Flags(real.Capabilities()), none) << "after unloading";
+}
+
+TEST(SqliteLibraryTest, EachCapabilityNeedsEveryFunctionOfItsList)
+{
+    SqliteLibrary real;
+    real.Load(SqliteLibrary::DefaultNames());
+    using Slot = void (*)(SqliteApi&);
+    struct Case {
+        const char* lacking;
+        Slot remove;
+        std::vector<bool> flags;  // the order of Flags
+    };
+    // Reading values goes with writing rows and computing defaults.
+    const std::vector<bool> noReads = {true, false, false, false, true, true, true, true, true, true};
+    const Case cases[] = {
+        {"open_v2",
+         [](SqliteApi& a) { a.open_v2 = nullptr; },
+         {false, true, true, true, true, true, true, true, true, true}},
+        {"column_count", [](SqliteApi& a) { a.column_count = nullptr; }, noReads},
+        {"column_type", [](SqliteApi& a) { a.column_type = nullptr; }, noReads},
+        {"column_int64", [](SqliteApi& a) { a.column_int64 = nullptr; }, noReads},
+        {"column_double", [](SqliteApi& a) { a.column_double = nullptr; }, noReads},
+        {"column_text", [](SqliteApi& a) { a.column_text = nullptr; }, noReads},
+        {"column_blob", [](SqliteApi& a) { a.column_blob = nullptr; }, noReads},
+        {"column_bytes", [](SqliteApi& a) { a.column_bytes = nullptr; }, noReads},
+        {"bind_null",
+         [](SqliteApi& a) { a.bind_null = nullptr; },
+         {true, true, false, true, true, true, true, true, true, true}},
+        {"bind_int64",
+         [](SqliteApi& a) { a.bind_int64 = nullptr; },
+         {true, true, false, true, true, true, true, true, true, true}},
+        {"bind_double",
+         [](SqliteApi& a) { a.bind_double = nullptr; },
+         {true, true, false, true, true, true, true, true, true, true}},
+        {"bind_text",
+         [](SqliteApi& a) { a.bind_text = nullptr; },
+         {true, true, false, true, true, true, true, true, true, true}},
+        {"bind_blob",
+         [](SqliteApi& a) { a.bind_blob = nullptr; },
+         {true, true, false, true, true, true, true, true, true, true}},
+        {"changes",
+         [](SqliteApi& a) { a.changes = nullptr; },
+         {true, true, false, true, true, true, true, true, true, true}},
+        {"stmt_readonly",
+         [](SqliteApi& a) { a.stmt_readonly = nullptr; },
+         {true, true, true, false, true, true, true, true, true, true}},
+        {"key",
+         [](SqliteApi& a) { a.key = nullptr; },
+         {true, true, true, true, false, true, true, true, true, true}},
+        {"busy_timeout",
+         [](SqliteApi& a) { a.busy_timeout = nullptr; },
+         {true, true, true, true, true, false, true, true, true, true}},
+        {"bind_parameter_count",
+         [](SqliteApi& a) { a.bind_parameter_count = nullptr; },
+         {true, true, true, true, true, true, false, true, true, true}},
+        {"clear_bindings",
+         [](SqliteApi& a) { a.clear_bindings = nullptr; },
+         {true, true, true, true, true, true, true, false, true, true}},
+        {"get_autocommit",
+         [](SqliteApi& a) { a.get_autocommit = nullptr; },
+         {true, true, true, true, true, true, true, true, false, true}},
+        {"last_insert_rowid",
+         [](SqliteApi& a) { a.last_insert_rowid = nullptr; },
+         {true, true, true, true, true, true, true, true, true, false}},
+        // Functions no capability rests on.
+        {"errstr", [](SqliteApi& a) { a.errstr = nullptr; }, std::vector<bool>(10, true)},
+        {"column_origin_name", [](SqliteApi& a) { a.column_origin_name = nullptr; },
+         std::vector<bool>(10, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lacking);
+        SqliteApi api = real.Api();
+        // As an encrypting build exports it.
+        api.key = [](sqlite3*, const void*, int) { return SQLITE_OK; };
+        c.remove(api);
+        EXPECT_EQ(Flags(CapabilitiesOf(api)), c.flags);
+    }
+}
+
 TEST(SqliteLibraryTest, LoadedLibraryIsKeptAndNotSearchedAgain)
 {
     SqliteLibrary library;
