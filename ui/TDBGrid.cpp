@@ -352,6 +352,11 @@ void TDBGrid::CopyToClipboard(const std::string& text)
                            static_cast<gint>(text.size()));
 }
 
+void TDBGrid::HoldCursorNotices(bool hold) noexcept
+{
+    GridAccessibleHold(area_, hold);
+}
+
 void TDBGrid::EditorStateChanged()
 {
     GridAccessibleUpdate(area_);
