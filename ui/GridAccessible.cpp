@@ -280,16 +280,17 @@ const char* StateText(GridIndicator indicator)
     }
 }
 
-// The open editor leaves its cell. While the editor still has the focus it
-// stays inside the cell, so a screen reader sees the focus come back from
-// inside the table instead of entering it anew.
+// The closed editor leaves its cell's children. Its parent stays the cell
+// (it is hidden and reached from nowhere): a screen reader handles the focus
+// coming back after the cell has told it the editor went, and must still
+// see that the focus came from inside the table, not that it enters it anew.
 void DetachEditor(TableState& state, PeGridArea* area)
 {
     state.editorOpen = false;
     AtkObject* editor = area && area->editor ? gtk_widget_get_accessible(area->editor) : nullptr;
     if (state.editorCell && editor) {
         g_signal_emit_by_name(state.editorCell, "children-changed::remove", 0, editor);
-        atk_object_set_parent(editor, nullptr);
+        atk_object_set_description(editor, "");
     }
     if (state.editorCell)
         g_object_unref(state.editorCell);
@@ -331,7 +332,6 @@ void Sync(TableState& state)
     const bool focused = AreaFocused(state, *grid);
     const bool moved = row != state.row || column != state.column || !state.current || !state.current->state;
     const bool rowEntered = row != state.row || !state.current || !state.current->state;
-    const bool focusCame = focused && !state.focused;
     if (moved) {
         PeGridCell* old = state.current;
         if (old) {
@@ -378,13 +378,16 @@ void Sync(TableState& state)
     }
     state.focused = focused;
 
-    // The row's state, told as the current cell's description: when the
-    // cursor enters a row that is new or being edited, when the focus comes
-    // back to such a row (after an error box, a failed write keeps it), and
-    // when the state changes; a change dropped on the same row is told too.
+    // The row's state, as the current cell's description: a reader presents
+    // it with the cell when the cursor enters a row that is new or being
+    // edited, or the focus comes back to one (after the error box of a
+    // failed write); a change of state on the same cell is told on its own,
+    // a change dropped with Escape too.
     const GridIndicator indicator = row >= 0 && state.current ? grid->IndicatorOf(row) : GridIndicator::None;
+    // (Entering a row or the focus coming back presents the description
+    // with the cell; only a change on the same cell is told on its own.)
     std::string notice = StateText(indicator);
-    bool tell = (rowEntered || focusCame) && !notice.empty();
+    bool tell = false;
     if (!rowEntered && indicator != state.indicator) {
         if (indicator == GridIndicator::Browse &&
             (state.indicator == GridIndicator::Edit || state.indicator == GridIndicator::Insert))
@@ -396,6 +399,9 @@ void Sync(TableState& state)
         state.notice = notice;
         if (tell && state.current && focused && !notice.empty())
             g_object_notify(G_OBJECT(state.current), "accessible-description");
+        // The open editor has the focus: it tells its row's state.
+        if (tell && state.editorOpen && editorOpen && !notice.empty())
+            atk_object_set_description(gtk_widget_get_accessible(area->editor), notice.c_str());
     }
 
     // Scrolled: other cells are showing now.

@@ -33,22 +33,43 @@ PROGRAM = [
     # Shift+Tab at a row's start: the last cell of the row before, once.
     ("shift+Tab", RIGHT_PART),
     # The cell editor opens in the cell; Enter closes it and moves on: the
-    # next cell only, never the table again.
+    # next cell only, never the table again. Escape closes it where it is.
     ("Return", ["(memo)"]),
     ("Return", ROW_2),
-    ("Return", ["(MEMO)"]),
-    ("Escape", ["ATitel column header (MEMO)"]),
+    ("Return", ["2"]),
+    ("Escape", ["2."]),
     # A new row at the end is said to be new; Escape drops it and the
     # cursor's row is read.
     ("ctrl+End", ROW_3),
-    ("Down", NEW_ROW + ["new row"]),
+    ("Down", NEW_ROW + ["new row."]),
     ("Escape", ROW_3),
-    # A change: the row is said to be edited; Escape in the editor keeps the
-    # change, Escape again drops it and says so.
-    ("Right F2", ["APfad column header (MEMO)", "(MEMO)"]),
-    ("BackSpace", ["row being edited"]),
-    ("Escape", ["APfad column header (MEMO)"]),
+    # A change: the row is said to be edited (the editor has the focus);
+    # Escape in the editor keeps the change and the cell says so, Escape
+    # again drops it and says that.
+    ("Right", ["ATitel column header (MEMO)"]),
+    # (Orca 43 stays silent here: the editor's caret move reaches it before
+    # the focus, and it takes the focus as already presented.)
+    ("F2", []),
+    ("BackSpace", ["row being edited", ")"]),
+    ("Escape", ["(MEMO)", "row being edited."]),
     ("Escape", ["change cancelled"]),
+]
+
+# The program on an empty table: Down makes a new row, Up removes it; the
+# focus goes to the table, never stays on the row that went.
+EMPTY = [
+    ("Tab", ["Playlist.", "table with 0 rows 11 columns."]),
+    ("Down", NEW_ROW + ["new row."]),
+    ("Up", ["Playlist.", "table with 0 rows 11 columns."]),
+]
+
+# A write that fails (PLID 2 changed to the PLID 1 that exists): after the
+# error box the row is said to still be edited.
+FAILED_WRITE = [
+    ("Tab Down", ["2.", "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)"]),
+    ("1 Return", ["row being edited"]),
+    ("Down", []),
+    ("Return", ["row being edited."]),
 ]
 
 # The stock tree view of the same rows, for comparison: the same kinds of
@@ -58,10 +79,10 @@ STOCK = [
     ("Up", ["1."] + STOCK_MEMOS),
 ]
 
-CASES = {"program": PROGRAM, "stock": STOCK}
+CASES = {"program": PROGRAM, "empty": EMPTY, "failed-write": FAILED_WRITE, "stock": STOCK}
 
 # "SPEECH OUTPUT: 'text'" and then the voice: "{...}", "[{...}]" or
-# " voice=name{...}"; key echo has a space before the voice.
+# " voice=name{...}"; the echo of a key is its name and a space.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s?[\[{]")
 
 
@@ -76,7 +97,7 @@ def spoken(text):
     result = []
     for line in text.splitlines():
         m = SPEECH.search(line)
-        if m and not line[m.end(1) + 1 :].startswith(" {"):
+        if m and not m.group(1).endswith(" "):
             result.append(m.group(1))
     return result
 

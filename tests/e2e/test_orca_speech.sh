@@ -29,7 +29,8 @@ stop_orca() {
   if [ -n "$ORCA_PID" ]; then kill "$ORCA_PID" 2>/dev/null || true; wait "$ORCA_PID" 2>/dev/null || true; fi
   ORCA_PID=
 }
-trap 'stop_orca; e2e_cleanup' EXIT
+# ORCA_LOG_KEEP=FILE keeps Orca's log for a look at what it heard.
+trap 'stop_orca; if [ -n "${ORCA_LOG_KEEP:-}" ]; then cp "$ORCA_LOG" "$ORCA_LOG_KEEP"; fi; e2e_cleanup' EXIT
 
 log_size() { stat -c %s "$ORCA_LOG" 2>/dev/null || echo 0; }
 # Waits until Orca has said $1 after byte $2 of its log and fell quiet.
@@ -51,6 +52,24 @@ wait_spoken "(MEMO) selected." "$offset"  # the edit box has the focus
 "$PYTHON" "$SPEECH" "$ORCA_LOG" program || fail "what Orca spoke in the program"
 assert_running
 assert_eq "1|2|3" "$(db_plids)" "rows after the keys"
+kill_app
+
+# An empty table.
+offset=$(log_size)
+restart_on_playlist 0
+wait_spoken "(memo) selected." "$offset"
+"$PYTHON" "$SPEECH" "$ORCA_LOG" empty || fail "what Orca spoke on an empty table"
+assert_running
+assert_eq "" "$(db_plids)" "rows after the keys"
+kill_app
+
+# A failed write.
+offset=$(log_size)
+restart_on_playlist 3
+wait_spoken "(MEMO) selected." "$offset"
+"$PYTHON" "$SPEECH" "$ORCA_LOG" failed-write || fail "what Orca spoke around a failed write"
+assert_running
+assert_eq "1|2|3" "$(db_plids)" "rows after the failed write"
 kill_app
 
 # The stock tree view.
