@@ -378,32 +378,6 @@ void Sync(TableState& state)
     }
     state.focused = focused;
 
-    // The row's state, as the current cell's description: a reader presents
-    // it with the cell when the cursor enters a row that is new or being
-    // edited, or the focus comes back to one (after the error box of a
-    // failed write); a change of state on the same cell is told on its own,
-    // a change dropped with Escape too.
-    const GridIndicator indicator = row >= 0 && state.current ? grid->IndicatorOf(row) : GridIndicator::None;
-    // (Entering a row or the focus coming back presents the description
-    // with the cell; only a change on the same cell is told on its own.)
-    std::string notice = StateText(indicator);
-    bool tell = false;
-    if (!rowEntered && indicator != state.indicator) {
-        if (indicator == GridIndicator::Browse &&
-            (state.indicator == GridIndicator::Edit || state.indicator == GridIndicator::Insert))
-            notice = "change cancelled";
-        tell = true;
-    }
-    state.indicator = indicator;
-    if (notice != state.notice || tell) {
-        state.notice = notice;
-        if (tell && state.current && focused && !notice.empty())
-            g_object_notify(G_OBJECT(state.current), "accessible-description");
-        // The open editor has the focus: it tells its row's state.
-        if (tell && state.editorOpen && editorOpen && !notice.empty())
-            atk_object_set_description(gtk_widget_get_accessible(area->editor), notice.c_str());
-    }
-
     // Scrolled: other cells are showing now.
     if (grid->TopRow() != state.topRow || grid->Layout().LeftOffset() != state.leftOffset) {
         state.topRow = grid->TopRow();
@@ -423,6 +397,32 @@ void Sync(TableState& state)
         state.editorCell = ATK_OBJECT(g_object_ref(state.current));
         atk_object_set_parent(editor, state.editorCell);
         g_signal_emit_by_name(state.editorCell, "children-changed::add", 0, editor);
+    }
+
+    // The row's state, as the current cell's description: a reader presents
+    // it with the cell when the cursor enters a row that is new or being
+    // edited, or the focus comes back to one (after the error box of a
+    // failed write); a change of state on the same cell is told on its own,
+    // a change dropped with Escape too.
+    const GridIndicator indicator = row >= 0 && state.current ? grid->IndicatorOf(row) : GridIndicator::None;
+    // (Entering a row or the focus coming back presents the description
+    // with the cell; only a change on the same cell is told on its own.)
+    std::string notice = StateText(indicator);
+    bool tell = false;
+    if (!rowEntered && indicator != state.indicator) {
+        if (indicator == GridIndicator::Browse &&
+            (state.indicator == GridIndicator::Edit || state.indicator == GridIndicator::Insert))
+            notice = "change cancelled";
+        tell = true;
+    }
+    state.indicator = indicator;
+    if (notice != state.notice || tell) {
+        state.notice = notice;
+        if (tell && state.current && focused && !state.editorOpen && !notice.empty())
+            g_object_notify(G_OBJECT(state.current), "accessible-description");
+        // The open editor has the focus: it tells its row's state.
+        if (tell && state.editorOpen && !notice.empty())
+            atk_object_set_description(gtk_widget_get_accessible(area->editor), notice.c_str());
     }
 }
 
