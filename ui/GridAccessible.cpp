@@ -96,7 +96,7 @@ struct TableState {
     AtkObject* editorCell = nullptr;                   // the cell the editor was reported in
     std::vector<std::string> titles;
     std::string currentName;
-    std::string notice;                    // the current cell's description: its row's state
+    std::string notice;                             // the current cell's description: its row's state
     GridIndicator indicator = GridIndicator::None;  // the current row's state last told
     int rows = 0;
     int row = -1;

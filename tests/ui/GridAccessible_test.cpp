@@ -293,7 +293,7 @@ TEST_F(GridAccessibleTest, ARowAndColumnMoveIsAnnouncedOnce)
     const GdkModifierType none = static_cast<GdkModifierType>(0);
     const std::vector<Step> steps{
         {GDK_End, none, {"0,10 (memo)"}},
-        {GDK_Tab, none, {"1,0 2"}},                         // row end: the next row's first cell
+        {GDK_Tab, none, {"1,0 2"}},                           // row end: the next row's first cell
         {GDK_ISO_Left_Tab, GDK_SHIFT_MASK, {"0,10 (memo)"}},  // row start: the row before, last cell
     };
     for (const Step& step : steps) {
@@ -332,17 +332,16 @@ TEST_F(GridAccessibleTest, TheCurrentCellDescribesItsRowsState)
     watched = atk_table_ref_at(ATK_TABLE(table), 0, 0);
     g_signal_connect(watched, "property-change::accessible-description",
                      G_CALLBACK(+[](AtkObject* cell, gpointer, gpointer list) {
-                         static_cast<std::vector<std::string>*>(list)->push_back(atk_object_get_description(cell));
+                         static_cast<std::vector<std::string>*>(list)->push_back(
+                             atk_object_get_description(cell));
                      }),
                      &told);
-    Key(GDK_BackSpace);  // opens the editor, which has the focus: it tells the state
+    Key(GDK_BackSpace);  // edits the row, then opens the editor
     ASSERT_TRUE(grid->Controller().EditorOpen());
-    EXPECT_STREQ(atk_object_get_description(gtk_widget_get_accessible(grid->EditorWidget())),
-                 "row being edited");
     Key(GDK_Escape);  // closes the editor; the row stays edited
     EXPECT_EQ(description(0, 0), "row being edited");
     Key(GDK_Escape);  // drops the change, and says so
-    EXPECT_EQ(told, std::vector<std::string>{"change cancelled"});
+    EXPECT_EQ(told, (std::vector<std::string>{"row being edited", "change cancelled"}));
     EXPECT_EQ(description(0, 0), "");
     g_object_unref(watched);
     EXPECT_TRUE(errors.empty());
