@@ -66,10 +66,16 @@ EMPTY = [
 # A write that fails (PLID 2 changed to the PLID 1 that exists): after the
 # error box the row is said to still be edited.
 FAILED_WRITE = [
-    ("Tab Down", ["2.", "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)"]),
-    ("1 Return", ["row being edited"]),
-    ("Down", []),
-    ("Return", ["row being edited."]),
+    ("Tab", ["Playlist.", "table with 3 rows 11 columns"] + ROW_1),
+    ("Down", ROW_2),
+    # A digit opens the editor and edits the row; Enter moves on in the row,
+    # which still says it is being edited.
+    ("1", ["row being edited"]),
+    ("Return", ["ATitel column header (MEMO)", "row being edited."]),
+    # Down: the write fails (PLID 1 exists) and the error box is read; after
+    # OK the row is read with the typed PLID, still being edited.
+    ("Down", ["alert Error.", "OK push button."]),
+    ("Return", ["1.", "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)", "row being edited."]),
 ]
 
 # The stock tree view of the same rows, for comparison: the same kinds of

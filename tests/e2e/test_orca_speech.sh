@@ -7,19 +7,26 @@
 # Orca runs here with its own D-Bus session and accessibility bus, its
 # settings in a fresh folder (no first-run questions), its speech read from
 # its debug log; speech-dispatcher need not produce sound.
+#
+# A home of its own, set before the session bus starts, so the bus and the
+# services it starts (the accessibility bus, whose socket lives in the home's
+# cache) and Orca find nothing of the user's or of another run's.
 if [ -z "${E2E_OWN_BUS:-}" ]; then
-  E2E_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+  ORCA_TEST_HOME=$(mktemp -d /tmp/playlistedit-orca-XXXXXX)
+  export ORCA_TEST_HOME HOME="$ORCA_TEST_HOME/home" XDG_CONFIG_HOME="$ORCA_TEST_HOME/config" \
+    XDG_DATA_HOME="$ORCA_TEST_HOME/data" XDG_CACHE_HOME="$ORCA_TEST_HOME/cache" \
+    XDG_RUNTIME_DIR="$ORCA_TEST_HOME/runtime"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  status=0
+  E2E_OWN_BUS=1 dbus-run-session -- bash "$0" "$@" || status=$?
+  rm -rf "$ORCA_TEST_HOME"
+  exit $status
 fi
 . "$E2E_LIB"
 command -v orca >/dev/null || fail "orca is missing (Debian package orca)"
 SPEECH="$(dirname "${BASH_SOURCE[0]}")/orca_speech.py"
 PYTHON=/usr/bin/python3
-
-# A home of its own: Orca and the programs find no settings of the user's.
-export HOME="$E2E_TMP/home" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data" \
-  XDG_CACHE_HOME="$E2E_TMP/cache" XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 export GTK_MODULES=gail:atk-bridge
 unset NO_AT_BRIDGE
 
