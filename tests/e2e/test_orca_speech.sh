@@ -84,7 +84,7 @@ offset=$(log_size)
 "$STOCK_TREEVIEW_BIN" 3 >"$E2E_TMP/stock.out" 2>&1 &
 APP_PID=$!
 wait_window "Stock grid" >/dev/null
-wait_spoken "table with 3 rows 11 columns" "$offset"
+wait_spoken "table with 3 rows 11 columns." "$offset"
 "$PYTHON" "$SPEECH" "$ORCA_LOG" stock || fail "what Orca spoke in the stock tree view"
 kill_app
 echo "ok"
