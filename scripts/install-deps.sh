@@ -62,6 +62,10 @@ test_packages=(
   python3-pyatspi
   dbus
   libatk1.0-dev
+  # The speech test: the Orca screen reader and the speech service it talks
+  # to (its speech is read from its debug log; no sound is needed).
+  orca
+  speech-dispatcher
   # A locale whose decimal mark is a comma (de_DE.UTF-8), for the tests that
   # numbers in text never follow the user's locale.
   locales-all

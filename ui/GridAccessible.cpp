@@ -1,5 +1,6 @@
 #include "GridAccessible.h"
 
+#include "ErrorSink.h"
 #include "GridController.h"
 
 #include <atk/atk.h>
@@ -27,6 +28,7 @@ struct PeGridArea {
     GtkWidget* editor;  // weak: cleared when the editor goes
     gchar* accessibleName;
     pe::TableState* table;  // while the accessible exists
+    int hold;               // cursor notices held by a step in progress
 };
 struct PeGridAreaClass {
     GtkDrawingAreaClass parent_class;
@@ -52,6 +54,7 @@ struct PeGridCellClass {
 
 struct PeGridHeader {
     AtkObject parent;
+    pe::TableState* state;  // null once dropped
     int column;
 };
 struct PeGridHeaderClass {
@@ -93,6 +96,8 @@ struct TableState {
     AtkObject* editorCell = nullptr;                   // the cell the editor was reported in
     std::vector<std::string> titles;
     std::string currentName;
+    std::string notice;                             // the current cell's description: its row's state
+    GridIndicator indicator = GridIndicator::None;  // the current row's state last told
     int rows = 0;
     int row = -1;
     int column = -1;
@@ -119,6 +124,7 @@ int ColumnCount(const GridController& grid)
 }
 
 void CellGone(gpointer data, GObject* object);
+bool MoveToCellOf(PeGridCell* cell);
 
 void MakeDefunct(TableState& state, PeGridCell* cell)
 {
@@ -168,8 +174,10 @@ void DropAllCells(TableState& state)
 
 void DropHeaders(TableState& state)
 {
-    for (AtkObject* header : state.headers)
+    for (AtkObject* header : state.headers) {
+        reinterpret_cast<PeGridHeader*>(header)->state = nullptr;
         g_object_unref(header);
+    }
     state.headers.clear();
 }
 
@@ -252,6 +260,43 @@ bool AreaFocused(const TableState& state, const GridController& grid)
     return grid.HasFocus() && state.area && gtk_widget_has_focus(state.area);
 }
 
+void NotifyFocus(AtkObject* object)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    atk_focus_tracker_notify(object);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// What the current cell's description says of its row.
+const char* StateText(GridIndicator indicator)
+{
+    switch (indicator) {
+    case GridIndicator::Insert:
+        return "new row";
+    case GridIndicator::Edit:
+        return "row being edited";
+    default:
+        return "";
+    }
+}
+
+// The closed editor leaves its cell's children. Its parent stays the cell
+// (it is hidden and reached from nowhere): a screen reader handles the focus
+// coming back after the cell has told it the editor went, and must still
+// see that the focus came from inside the table, not that it enters it anew.
+void DetachEditor(TableState& state, PeGridArea* area)
+{
+    state.editorOpen = false;
+    AtkObject* editor = area && area->editor ? gtk_widget_get_accessible(area->editor) : nullptr;
+    if (state.editorCell && editor) {
+        g_signal_emit_by_name(state.editorCell, "children-changed::remove", 0, editor);
+        atk_object_set_description(editor, "");
+    }
+    if (state.editorCell)
+        g_object_unref(state.editorCell);
+    state.editorCell = nullptr;
+}
+
 void Sync(TableState& state)
 {
     GridController* grid = ControllerOf(&state);
@@ -274,27 +319,19 @@ void Sync(TableState& state)
             g_signal_emit_by_name(state.table, "column-reordered");
     }
 
-    // The editor closes whenever the cursor moves: report that first.
-    const bool editorOpen = grid->EditorOpen() && area && area->editor;
-    if (state.editorOpen && !editorOpen) {
-        state.editorOpen = false;
-        AtkObject* editor = area && area->editor ? gtk_widget_get_accessible(area->editor) : nullptr;
-        if (state.editorCell && editor) {
-            g_signal_emit_by_name(state.editorCell, "children-changed::remove", 0, editor);
-            atk_object_set_parent(editor, nullptr);
-        }
-        if (state.editorCell)
-            g_object_unref(state.editorCell);
-        state.editorCell = nullptr;
-    }
-
     SyncRows(state, *grid);
+    // A step in progress: the cursor is told when it ends.
+    if (area && area->hold > 0)
+        return;
 
     // The cursor.
+    const bool editorOpen = grid->EditorOpen() && area && area->editor;
+    const bool editorFocused = area && area->editor && gtk_widget_has_focus(area->editor);
     const int row = grid->CurrentRow();
     const int column = grid->CurrentColumn();
     const bool focused = AreaFocused(state, *grid);
     const bool moved = row != state.row || column != state.column || !state.current || !state.current->state;
+    const bool rowEntered = row != state.row || !state.current || !state.current->state;
     if (moved) {
         PeGridCell* old = state.current;
         if (old) {
@@ -317,20 +354,19 @@ void Sync(TableState& state)
             if (focused)
                 atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
             g_signal_emit_by_name(state.table, "active-descendant-changed", cell);
-            if (focused) {
-                G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-                atk_focus_tracker_notify(cell);
-                G_GNUC_END_IGNORE_DEPRECATIONS
-            }
+            if (focused)
+                NotifyFocus(cell);
+        } else if (focused && state.focused) {
+            // No row left (the new row of an empty table went): the table
+            // itself has the focus, never a cell that is gone.
+            NotifyFocus(state.table);
         }
     } else if (focused != state.focused && state.current) {
         AtkObject* cell = ATK_OBJECT(state.current);
         atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, focused);
         if (focused) {
             g_signal_emit_by_name(state.table, "active-descendant-changed", cell);
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            atk_focus_tracker_notify(cell);
-            G_GNUC_END_IGNORE_DEPRECATIONS
+            NotifyFocus(cell);
         }
     } else if (state.current) {
         // The value shown changed (after a post, a cancel, typing).
@@ -349,12 +385,44 @@ void Sync(TableState& state)
         g_signal_emit_by_name(state.table, "visible-data-changed");
     }
 
+    // The editor: closed, or left behind in another cell. Taken out of its
+    // cell only once the focus is back, after the cell was announced.
+    if (state.editorOpen && (!editorOpen || state.editorCell != ATK_OBJECT(state.current)) && !editorFocused)
+        DetachEditor(state, area);
+    if (state.editorOpen && editorOpen && state.editorCell != ATK_OBJECT(state.current))
+        DetachEditor(state, area);  // reopened in another cell within one step
     if (editorOpen && !state.editorOpen && state.current) {
         state.editorOpen = true;
         AtkObject* editor = gtk_widget_get_accessible(area->editor);
         state.editorCell = ATK_OBJECT(g_object_ref(state.current));
         atk_object_set_parent(editor, state.editorCell);
         g_signal_emit_by_name(state.editorCell, "children-changed::add", 0, editor);
+    }
+
+    // The row's state, as the current cell's description: a reader presents
+    // it with the cell when the cursor enters a row that is new or being
+    // edited, or the focus comes back to one (after the error box of a
+    // failed write); a change of state on the same cell is told on its own,
+    // a change dropped with Escape too.
+    const GridIndicator indicator = row >= 0 && state.current ? grid->IndicatorOf(row) : GridIndicator::None;
+    // (Entering a row or the focus coming back presents the description
+    // with the cell; only a change on the same cell is told on its own.)
+    std::string notice = StateText(indicator);
+    bool tell = false;
+    if (!rowEntered && indicator != state.indicator) {
+        if (indicator == GridIndicator::Browse &&
+            (state.indicator == GridIndicator::Edit || state.indicator == GridIndicator::Insert))
+            notice = "change cancelled";
+        tell = true;
+    }
+    state.indicator = indicator;
+    if (notice != state.notice || tell) {
+        state.notice = notice;
+        if (tell && state.current && focused && !state.editorOpen && !notice.empty())
+            g_object_notify(G_OBJECT(state.current), "accessible-description");
+        // The open editor has the focus: it tells its row's state.
+        if (tell && state.editorOpen && !notice.empty())
+            atk_object_set_description(gtk_widget_get_accessible(area->editor), notice.c_str());
     }
 }
 
@@ -523,6 +591,7 @@ AtkObject* TableColumnHeader(AtkTable* table, gint column)
         for (int c = 0; c < ColumnCount(*grid); ++c) {
             AtkObject* header = ATK_OBJECT(g_object_new(pe_grid_header_get_type(), nullptr));
             reinterpret_cast<PeGridHeader*>(header)->column = c;
+            reinterpret_cast<PeGridHeader*>(header)->state = state;
             header->role = ATK_ROLE_TABLE_COLUMN_HEADER;
             atk_object_set_name(header, grid->Columns()[c].title.c_str());
             atk_object_set_parent(header, state->table);
@@ -544,6 +613,27 @@ gboolean TableIsSelected(AtkTable* table, gint row, gint column)
     return grid && grid->RowsShown() > 0 && row == grid->CurrentRow() && column == grid->CurrentColumn();
 }
 
+gboolean TableIsRowSelected(AtkTable* table, gint row)
+{
+    GridController* grid = ControllerOf(StateOf(table));
+    return grid && grid->RowsShown() > 0 && row == grid->CurrentRow();
+}
+
+gint TableSelectedRows(AtkTable* table, gint** selected)
+{
+    GridController* grid = ControllerOf(StateOf(table));
+    if (!grid || grid->RowsShown() == 0 || grid->CurrentRow() < 0) {
+        if (selected)
+            *selected = nullptr;
+        return 0;
+    }
+    if (selected) {
+        *selected = g_new(gint, 1);
+        (*selected)[0] = grid->CurrentRow();
+    }
+    return 1;
+}
+
 void TableInterfaceInit(gpointer iface, gpointer)
 {
     auto* table = static_cast<AtkTableIface*>(iface);
@@ -558,6 +648,66 @@ void TableInterfaceInit(gpointer iface, gpointer)
     table->get_column_header = TableColumnHeader;
     table->get_column_description = TableColumnDescription;
     table->is_selected = TableIsSelected;
+    table->is_row_selected = TableIsRowSelected;
+    table->get_selected_rows = TableSelectedRows;
+}
+
+// Selection: the current cell is the one selected child; selecting another
+// moves the cursor there.
+gint CurrentIndex(AtkSelection* selection)
+{
+    GridController* grid = ControllerOf(StateOf(selection));
+    if (!grid || grid->RowsShown() == 0 || grid->CurrentRow() < 0)
+        return -1;
+    return TableIndexAt(ATK_TABLE(selection), grid->CurrentRow(), grid->CurrentColumn());
+}
+
+gboolean SelectionAdd(AtkSelection* selection, gint index)
+{
+    AtkObject* cell = TableRefChild(ATK_OBJECT(selection), index);
+    if (!cell)
+        return FALSE;
+    const bool moved = MoveToCellOf(CellOf(cell));
+    g_object_unref(cell);
+    return moved;
+}
+
+gboolean SelectionNone(AtkSelection*)
+{
+    return FALSE;  // the grid always has a current cell
+}
+
+gboolean SelectionRemove(AtkSelection*, gint)
+{
+    return FALSE;
+}
+
+AtkObject* SelectionRef(AtkSelection* selection, gint index)
+{
+    const gint current = CurrentIndex(selection);
+    return index == 0 && current >= 0 ? TableRefChild(ATK_OBJECT(selection), current) : nullptr;
+}
+
+gint SelectionCount(AtkSelection* selection)
+{
+    return CurrentIndex(selection) >= 0 ? 1 : 0;
+}
+
+gboolean SelectionHas(AtkSelection* selection, gint index)
+{
+    return index >= 0 && index == CurrentIndex(selection);
+}
+
+void SelectionInterfaceInit(gpointer iface, gpointer)
+{
+    auto* selection = static_cast<AtkSelectionIface*>(iface);
+    selection->add_selection = SelectionAdd;
+    selection->clear_selection = SelectionNone;
+    selection->remove_selection = SelectionRemove;
+    selection->select_all_selection = SelectionNone;
+    selection->ref_selection = SelectionRef;
+    selection->get_selection_count = SelectionCount;
+    selection->is_child_selected = SelectionHas;
 }
 
 void TableClassInit(gpointer klass, gpointer)
@@ -593,6 +743,10 @@ GType TableType()
     type = g_type_register_static(parent, "PeGridAccessible", &info, GTypeFlags(0));
     const GInterfaceInfo table{TableInterfaceInit, nullptr, nullptr};
     g_type_add_interface_static(type, ATK_TYPE_TABLE, &table);
+    if (!g_type_is_a(parent, ATK_TYPE_SELECTION)) {
+        const GInterfaceInfo selection{SelectionInterfaceInit, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_SELECTION, &selection);
+    }
     return type;
 }
 
@@ -626,6 +780,41 @@ const gchar* CellName(AtkObject* object)
     g_free(cell->name);
     cell->name = g_strdup(CellText(cell).c_str());
     return cell->name;
+}
+
+// The current cell tells its row's state; other cells tell nothing.
+const gchar* CellDescription(AtkObject* object)
+{
+    PeGridCell* cell = CellOf(object);
+    if (!cell->state || cell->state->current != cell)
+        return "";
+    return cell->state->notice.c_str();
+}
+
+// Makes the cell current and gives the grid the focus, as a click would;
+// true when the cell is current afterwards.
+bool MoveToCellOf(PeGridCell* cell)
+{
+    GridController* grid = ControllerOf(cell->state);
+    if (!grid)
+        return false;
+    GtkWidget* area = cell->state->area;
+    const int row = cell->row;
+    const int column = cell->column;
+    GuardedCall([&] {
+        GridAccessibleHold(area, true);
+        try {
+            if (gtk_widget_get_realized(area) && !gtk_widget_has_focus(area))
+                gtk_widget_grab_focus(area);
+            grid->MoveToCell(row, column);
+        } catch (...) {
+            GridAccessibleHold(area, false);
+            throw;
+        }
+        GridAccessibleHold(area, false);
+    });
+    grid = ControllerOf(cell->state);
+    return grid && grid->CurrentRow() == row && grid->CurrentColumn() == column;
 }
 
 gint CellIndexInParent(AtkObject* object)
@@ -712,9 +901,53 @@ void CellExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* h
     *height = r.height;
 }
 
+gboolean CellGrabFocus(AtkComponent* component)
+{
+    PeGridCell* cell = CellOf(component);
+    return cell->state && MoveToCellOf(cell);
+}
+
 void CellComponentInit(gpointer iface, gpointer)
 {
-    static_cast<AtkComponentIface*>(iface)->get_extents = CellExtents;
+    auto* component = static_cast<AtkComponentIface*>(iface);
+    component->get_extents = CellExtents;
+    component->grab_focus = CellGrabFocus;
+}
+
+// Action: "edit" opens the cell editor on the cell, as Enter does there.
+gint CellActionCount(AtkAction*)
+{
+    return 1;
+}
+
+const gchar* CellActionName(AtkAction*, gint index)
+{
+    return index == 0 ? "edit" : nullptr;
+}
+
+const gchar* CellActionDescription(AtkAction*, gint index)
+{
+    return index == 0 ? "Opens the cell editor" : nullptr;
+}
+
+gboolean CellDoAction(AtkAction* action, gint index)
+{
+    PeGridCell* cell = CellOf(action);
+    if (index != 0 || !cell->state || !MoveToCellOf(cell))
+        return FALSE;
+    GridController* grid = ControllerOf(cell->state);
+    bool opened = false;
+    GuardedCall([&] { opened = grid->EditorOpen() || grid->OpenEditor(EditorOpenMode::CaretAtEnd); });
+    return opened;
+}
+
+void CellActionInit(gpointer iface, gpointer)
+{
+    auto* action = static_cast<AtkActionIface*>(iface);
+    action->get_n_actions = CellActionCount;
+    action->get_name = CellActionName;
+    action->get_description = CellActionDescription;
+    action->do_action = CellDoAction;
 }
 
 // Text: what the cell shows, one line.
@@ -810,12 +1043,53 @@ gint HeaderIndexInParent(AtkObject*)
     return -1;  // reached through the table's column headers, not as children
 }
 
-AtkStateSet* HeaderRefStateSet(AtkObject*)
+// The title cell of the header's column, in the drawing area; false when
+// the column is gone.
+bool HeaderRect(AtkObject* object, GridRect& rect)
+{
+    auto* header = reinterpret_cast<PeGridHeader*>(object);
+    GridController* grid = ControllerOf(header->state);
+    if (!grid || header->column >= grid->Layout().ColumnCount())
+        return false;
+    rect = grid->Layout().TitleRect(header->column);
+    return true;
+}
+
+AtkStateSet* HeaderRefStateSet(AtkObject* object)
 {
     AtkStateSet* set = atk_state_set_new();
-    for (AtkStateType type : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
+    GridRect r;
+    if (!HeaderRect(object, r)) {
+        atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+        return set;
+    }
+    for (AtkStateType type : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE})
         atk_state_set_add_state(set, type);
+    // Showing while some of its title is in view, right of the indicator.
+    const GridLayout& layout = ControllerOf(reinterpret_cast<PeGridHeader*>(object)->state)->Layout();
+    if (r.x + r.width > layout.FixedWidth() && r.x < layout.ClientWidth() && r.height > 0)
+        atk_state_set_add_state(set, ATK_STATE_SHOWING);
     return set;
+}
+
+void HeaderExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords)
+{
+    *x = *y = *width = *height = 0;
+    auto* header = reinterpret_cast<PeGridHeader*>(component);
+    GridRect r;
+    if (!HeaderRect(ATK_OBJECT(component), r) || !ATK_IS_COMPONENT(header->state->table))
+        return;
+    gint tx = 0, ty = 0, tw = 0, th = 0;
+    atk_component_get_extents(ATK_COMPONENT(header->state->table), &tx, &ty, &tw, &th, coords);
+    *x = tx + r.x;
+    *y = ty + r.y;
+    *width = r.width;
+    *height = r.height;
+}
+
+void HeaderComponentInit(gpointer iface, gpointer)
+{
+    static_cast<AtkComponentIface*>(iface)->get_extents = HeaderExtents;
 }
 
 // ---------------------------------------------------------------------------
@@ -884,12 +1158,14 @@ static void pe_grid_area_init(PeGridArea*) {}
 
 G_DEFINE_TYPE_WITH_CODE(PeGridCell, pe_grid_cell, ATK_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, pe::CellComponentInit)
-                            G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, pe::CellTextInit))
+                            G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, pe::CellTextInit)
+                                G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, pe::CellActionInit))
 
 static void pe_grid_cell_class_init(PeGridCellClass* klass)
 {
     AtkObjectClass* object = ATK_OBJECT_CLASS(klass);
     object->get_name = pe::CellName;
+    object->get_description = pe::CellDescription;
     object->get_index_in_parent = pe::CellIndexInParent;
     object->ref_state_set = pe::CellRefStateSet;
     object->get_n_children = pe::CellChildCount;
@@ -899,7 +1175,8 @@ static void pe_grid_cell_class_init(PeGridCellClass* klass)
 
 static void pe_grid_cell_init(PeGridCell*) {}
 
-G_DEFINE_TYPE(PeGridHeader, pe_grid_header, ATK_TYPE_OBJECT)
+G_DEFINE_TYPE_WITH_CODE(PeGridHeader, pe_grid_header, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, pe::HeaderComponentInit))
 
 static void pe_grid_header_class_init(PeGridHeaderClass* klass)
 {
@@ -942,6 +1219,16 @@ void DetachGridArea(GtkWidget* widget) noexcept
     if (area->table)
         Detach(*area->table);
     area->controller = nullptr;
+}
+
+void GridAccessibleHold(GtkWidget* widget, bool hold) noexcept
+{
+    PeGridArea* area = AreaOf(widget);
+    if (!area)
+        return;
+    area->hold = std::max(0, area->hold + (hold ? 1 : -1));
+    if (area->hold == 0 && area->table)
+        Sync(*area->table);
 }
 
 void GridAccessibleUpdate(GtkWidget* widget) noexcept

@@ -28,6 +28,10 @@ void DetachGridArea(GtkWidget* area) noexcept;
 // emits the table's row signals, the active-descendant and focus events.
 void GridAccessibleUpdate(GtkWidget* area) noexcept;
 
+// While held (calls nest), the cursor is not announced; releasing the last
+// hold announces the cell the step ended on, once.
+void GridAccessibleHold(GtkWidget* area, bool hold) noexcept;
+
 // Names a widget's accessible, when an accessibility module is loaded (else
 // nothing is made).
 void SetAccessibleName(GtkWidget* widget, const std::string& name) noexcept;

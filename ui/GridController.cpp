@@ -367,6 +367,26 @@ void GridController::RestoreAfterFailedStep(const StepStart& start) noexcept
     }
 }
 
+// Holds the view's notices to assistive technologies for one step.
+class GridController::NoticeHold {
+public:
+    explicit NoticeHold(GridView* view) noexcept : view_(view)
+    {
+        if (view_)
+            view_->HoldCursorNotices(true);
+    }
+    ~NoticeHold()
+    {
+        if (view_)
+            view_->HoldCursorNotices(false);
+    }
+    NoticeHold(const NoticeHold&) = delete;
+    NoticeHold& operator=(const NoticeHold&) = delete;
+
+private:
+    GridView* view_;
+};
+
 template <typename Body> void GridController::UserStep(Body&& body)
 {
     const StepStart start = SaveStepStart();
@@ -458,6 +478,7 @@ void GridController::GoToCell(int column)
 
 void GridController::TabForward()
 {
+    const NoticeHold hold(view_);
     WriteEditorText();
     CloseEditor(false);
     const int last = static_cast<int>(columns_.size()) - 1;
@@ -482,6 +503,7 @@ void GridController::TabForward()
 
 void GridController::TabBackward()
 {
+    const NoticeHold hold(view_);
     WriteEditorText();
     CloseEditor(false);
     if (currentColumn_ > 0) {
@@ -500,6 +522,7 @@ void GridController::TabBackward()
 
 void GridController::StepCell(bool forward)
 {
+    const NoticeHold hold(view_);
     WriteEditorText();
     CloseEditor(false);
     const int last = static_cast<int>(columns_.size()) - 1;
@@ -597,6 +620,8 @@ void GridController::MouseDown(int x, int y, GridMouseButton button)
     if (button != GridMouseButton::Left)
         return;
     const GridHit hit = HitTest(x, y);
+    // The focus coming in and the move are one step for a screen reader.
+    const NoticeHold hold(view_);
     if (view_)
         view_->FocusGrid();
     switch (hit.area) {
@@ -631,6 +656,23 @@ void GridController::MouseDown(int x, int y, GridMouseButton button)
     default:
         return;
     }
+}
+
+void GridController::MoveToCell(int row, int column)
+{
+    if (!DataSetOpen() || row < 0 || row >= RowsShown() || column < 0 ||
+        column >= static_cast<int>(columns_.size()))
+        return;
+    const NoticeHold hold(view_);
+    UserStep([&] {
+        if (row != CurrentRow()) {
+            WriteEditorText();
+            MoveToRow(row);
+            SetCurrentColumn(column);
+        } else if (column != currentColumn_) {
+            GoToCell(column);
+        }
+    });
 }
 
 void GridController::MouseMove(int x, int /*y*/)

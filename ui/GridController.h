@@ -58,6 +58,10 @@ public:
     virtual void LeaveGrid(bool forward) = 0;  // move the focus to the next/previous control
     virtual bool ConfirmDelete() = 0;          // the delete confirmation; true for OK
     virtual void CopyToClipboard(const std::string& text) = 0;
+    // A step that moves the row and the column at once holds what it tells
+    // assistive technologies until it ends (false), so only the cell it ends
+    // on is announced. Calls nest.
+    virtual void HoldCursorNotices(bool /*hold*/) noexcept {}
 };
 
 class GridController {
@@ -152,6 +156,10 @@ public:
     // The action the table gives a key in the current editor state.
     GridAction ActionFor(const GridKeyEvent& event) const;
 
+    // Makes the cell at row/column current, as a click on it would (without
+    // opening the editor); asked for by assistive technologies.
+    void MoveToCell(int row, int column);
+
     // The cell editor.
     bool EditorOpen() const noexcept { return editorOpen_; }
     const std::string& EditorText() const noexcept { return editorText_; }
@@ -234,6 +242,7 @@ private:
     void Invalidate();
     void NotifyEditor();
     int ColumnAtX(int x) const;
+    class NoticeHold;
 
     GridLink link_;
     GridView* view_ = nullptr;

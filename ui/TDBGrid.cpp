@@ -285,6 +285,11 @@ void TDBGrid::CopyToClipboard(const std::string& text)
                            static_cast<gint>(text.size()));
 }
 
+void TDBGrid::HoldCursorNotices(bool hold) noexcept
+{
+    GridAccessibleHold(area_, hold);
+}
+
 void TDBGrid::EditorStateChanged()
 {
     GridAccessibleUpdate(area_);

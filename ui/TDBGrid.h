@@ -68,6 +68,7 @@ private:
     void LeaveGrid(bool forward) override;
     bool ConfirmDelete() override;
     void CopyToClipboard(const std::string& text) override;
+    void HoldCursorNotices(bool hold) noexcept override;
 
     void MeasureFont();
     void Paint(GdkEventExpose* event) noexcept;

@@ -273,8 +273,156 @@ TEST_F(GridAccessibleTest, TheOpenCellEditorIsInsideTheCurrentCell)
     g_object_unref(editor);
     Key(GDK_Escape);
     EXPECT_EQ(atk_object_get_n_accessible_children(cell), 0);
-    EXPECT_NE(atk_object_get_parent(editor), cell);
+    // The closed editor is no child of the cell; its parent stays the cell,
+    // so a screen reader sees the focus come back from inside the table.
+    EXPECT_EQ(atk_object_get_parent(editor), cell);
     g_object_unref(cell);
+}
+
+// A step that moves the row and the column at once announces only the cell
+// it ends on; so does a click on another row's cell.
+TEST_F(GridAccessibleTest, ARowAndColumnMoveIsAnnouncedOnce)
+{
+    Build(3);
+    Table();
+    struct Step {
+        guint key;
+        GdkModifierType state;
+        std::vector<std::string> announced;
+    };
+    const GdkModifierType none = static_cast<GdkModifierType>(0);
+    const std::vector<Step> steps{
+        {GDK_End, none, {"0,10 (memo)"}},
+        {GDK_Tab, none, {"1,0 2"}},                           // row end: the next row's first cell
+        {GDK_ISO_Left_Tab, GDK_SHIFT_MASK, {"0,10 (memo)"}},  // row start: the row before, last cell
+    };
+    for (const Step& step : steps) {
+        active.clear();
+        Key(step.key, step.state);
+        EXPECT_EQ(active, step.announced) << "key " << gdk_keyval_name(step.key);
+    }
+    active.clear();
+    grid->Controller().MoveToCell(2, 1);
+    EXPECT_EQ(active, std::vector<std::string>{"2,1 (MEMO)"});
+    EXPECT_TRUE(errors.empty());
+}
+
+// The row's state is the current cell's description: new, being edited, a
+// change dropped with Escape; other cells describe nothing.
+TEST_F(GridAccessibleTest, TheCurrentCellDescribesItsRowsState)
+{
+    Build(3);
+    AtkObject* table = Table();
+    std::vector<std::string> told;
+    AtkObject* watched = nullptr;
+    auto description = [&](int row, int column) {
+        AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, column);
+        std::string text = cell ? atk_object_get_description(cell) : "<none>";
+        if (cell)
+            g_object_unref(cell);
+        return text;
+    };
+    EXPECT_EQ(description(0, 0), "");
+    Key(GDK_Insert);
+    EXPECT_EQ(description(0, 0), "new row");
+    EXPECT_EQ(description(0, 1), "");
+    Key(GDK_Escape);
+    EXPECT_EQ(description(0, 0), "");
+    // Backspace in PLID: the row is being edited, told at once on the cell.
+    watched = atk_table_ref_at(ATK_TABLE(table), 0, 0);
+    g_signal_connect(watched, "property-change::accessible-description",
+                     G_CALLBACK(+[](AtkObject* cell, gpointer, gpointer list) {
+                         static_cast<std::vector<std::string>*>(list)->push_back(
+                             atk_object_get_description(cell));
+                     }),
+                     &told);
+    Key(GDK_BackSpace);  // edits the row, then opens the editor
+    ASSERT_TRUE(grid->Controller().EditorOpen());
+    Key(GDK_Escape);  // closes the editor; the row stays edited
+    EXPECT_EQ(description(0, 0), "row being edited");
+    Key(GDK_Escape);  // drops the change, and says so
+    EXPECT_EQ(told, (std::vector<std::string>{"row being edited", "change cancelled"}));
+    EXPECT_EQ(description(0, 0), "");
+    g_object_unref(watched);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A cell takes the focus (the cursor moves there), its action opens the
+// editor on it, and the table's selection is the current cell and row.
+TEST_F(GridAccessibleTest, CellsTakeTheFocusAndOpenTheEditor)
+{
+    Build(3);
+    AtkObject* table = Table();
+    ASSERT_TRUE(ATK_IS_SELECTION(table));
+    EXPECT_EQ(atk_selection_get_selection_count(ATK_SELECTION(table)), 1);
+    EXPECT_TRUE(atk_selection_is_child_selected(ATK_SELECTION(table), 0));
+    AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), 2, 3);
+    ASSERT_TRUE(atk_component_grab_focus(ATK_COMPONENT(cell)));
+    EXPECT_EQ(grid->Controller().CurrentRow(), 2);
+    EXPECT_EQ(grid->Controller().CurrentColumn(), 3);
+    EXPECT_EQ(LastActive(), "2,3 (memo)");
+    EXPECT_TRUE(atk_table_is_row_selected(ATK_TABLE(table), 2));
+    EXPECT_FALSE(atk_table_is_row_selected(ATK_TABLE(table), 0));
+    AtkObject* selected = atk_selection_ref_selection(ATK_SELECTION(table), 0);
+    EXPECT_EQ(selected, cell);
+    if (selected)
+        g_object_unref(selected);
+    EXPECT_TRUE(atk_selection_is_child_selected(ATK_SELECTION(table), 2 * 11 + 3));
+    g_object_unref(cell);
+
+    // Selecting another child moves there; its action opens the editor.
+    ASSERT_TRUE(atk_selection_add_selection(ATK_SELECTION(table), 1 * 11 + 1));
+    EXPECT_EQ(grid->Controller().CurrentRow(), 1);
+    EXPECT_EQ(grid->Controller().CurrentColumn(), 1);
+    cell = atk_table_ref_at(ATK_TABLE(table), 0, 0);
+    ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(cell)), 1);
+    EXPECT_STREQ(atk_action_get_name(ATK_ACTION(cell), 0), "edit");
+    ASSERT_TRUE(atk_action_do_action(ATK_ACTION(cell), 0));
+    EXPECT_EQ(grid->Controller().CurrentRow(), 0);
+    EXPECT_EQ(grid->Controller().CurrentColumn(), 0);
+    EXPECT_TRUE(grid->Controller().EditorOpen());
+    EXPECT_EQ(atk_object_get_n_accessible_children(cell), 1);
+    g_object_unref(cell);
+    EXPECT_TRUE(errors.empty());
+}
+
+// Column headers have the title's place on screen and are showing only while
+// their column is in view.
+TEST_F(GridAccessibleTest, HeadersHavePlacesAndShowOnlyInView)
+{
+    Build(3);
+    AtkObject* table = Table();
+    auto showing = [&](int column) {
+        AtkStateSet* states = atk_object_ref_state_set(atk_table_get_column_header(ATK_TABLE(table), column));
+        const bool result = atk_state_set_contains_state(states, ATK_STATE_SHOWING);
+        g_object_unref(states);
+        return result;
+    };
+    AtkObject* header = atk_table_get_column_header(ATK_TABLE(table), 1);
+    ASSERT_TRUE(ATK_IS_COMPONENT(header));
+    EXPECT_TRUE(showing(0));
+    EXPECT_FALSE(showing(10));
+    Key(GDK_End);
+    EXPECT_FALSE(showing(0));
+    EXPECT_TRUE(showing(10));
+}
+
+// On an empty table the new row removed by Up leaves the focus on the table,
+// never on the cell that went.
+TEST_F(GridAccessibleTest, ARemovedNewRowLeavesTheFocusOnTheTable)
+{
+    Build(0);
+    AtkObject* table = Table();
+    Key(GDK_Down);
+    ASSERT_EQ(atk_table_get_n_rows(ATK_TABLE(table)), 1);
+    AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), 0, 0);
+    Key(GDK_Up);
+    EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(table)), 0);
+    AtkStateSet* states = atk_object_ref_state_set(cell);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT));
+    g_object_unref(states);
+    g_object_unref(cell);
+    EXPECT_EQ(atk_object_get_n_accessible_children(table), 0);
 }
 
 TEST_F(GridAccessibleTest, GoesDefunctWithTheGrid)
