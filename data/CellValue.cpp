@@ -4,18 +4,6 @@
 
 namespace pe {
 
-ValueForm FormOfKind(ColumnKind kind) noexcept
-{
-    if (kind == ColumnKind::Boolean || IsIntegerKind(kind))
-        return ValueForm::Integer;
-    return IsRealKind(kind) ? ValueForm::Real : ValueForm::Bytes;
-}
-
-bool IsBinaryKind(ColumnKind kind) noexcept
-{
-    return kind == ColumnKind::Bytes || kind == ColumnKind::BinaryStream || kind == ColumnKind::GUID;
-}
-
 OwnedCell OwnedCell::FromView(const CellView& view)
 {
     OwnedCell cell;

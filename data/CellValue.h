@@ -12,12 +12,6 @@
 
 namespace pe {
 
-// How a column shows its values to the fields, from its kind.
-enum class ValueForm : std::uint8_t { Integer, Real, Bytes };
-ValueForm FormOfKind(ColumnKind kind) noexcept;
-// Whether the bytes of the kind are raw bytes rather than text.
-bool IsBinaryKind(ColumnKind kind) noexcept;
-
 // A value: its storage class and its number or bytes. bytes points into a
 // row block, a pending change or an OwnedCell and stays valid while that is
 // alive.

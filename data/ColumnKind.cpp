@@ -6,107 +6,29 @@
 
 namespace pe {
 
-const char* ColumnKindName(ColumnKind kind) noexcept
-{
-    switch (kind) {
-    case ColumnKind::Boolean:
-        return "Boolean";
-    case ColumnKind::Byte:
-        return "Byte";
-    case ColumnKind::Short:
-        return "Short";
-    case ColumnKind::Word:
-        return "Word";
-    case ColumnKind::Small:
-        return "Small";
-    case ColumnKind::LongWord:
-        return "LongWord";
-    case ColumnKind::Integer:
-        return "Integer";
-    case ColumnKind::ULong:
-        return "ULong";
-    case ColumnKind::Long:
-        return "Long";
-    case ColumnKind::Float:
-        return "Float";
-    case ColumnKind::Double:
-        return "Double";
-    case ColumnKind::Currency:
-        return "Currency";
-    case ColumnKind::BigDecimal:
-        return "BigDecimal";
-    case ColumnKind::String:
-        return "String";
-    case ColumnKind::UnicodeString:
-        return "UnicodeString";
-    case ColumnKind::Bytes:
-        return "Bytes";
-    case ColumnKind::GUID:
-        return "GUID";
-    case ColumnKind::Date:
-        return "Date";
-    case ColumnKind::Time:
-        return "Time";
-    case ColumnKind::Timestamp:
-        return "Timestamp";
-    case ColumnKind::Array:
-        return "Array";
-    case ColumnKind::DataSet:
-        return "DataSet";
-    case ColumnKind::AsciiStream:
-        return "AsciiStream";
-    case ColumnKind::UnicodeStream:
-        return "UnicodeStream";
-    case ColumnKind::BinaryStream:
-        return "BinaryStream";
-    case ColumnKind::Unknown:
-        return "Unknown";
-    }
-    return "Unknown";
-}
-
-bool IsStreamKind(ColumnKind kind) noexcept
-{
-    return kind == ColumnKind::AsciiStream || kind == ColumnKind::UnicodeStream ||
-           kind == ColumnKind::BinaryStream;
-}
-
-bool IsIntegerKind(ColumnKind kind) noexcept
-{
-    switch (kind) {
-    case ColumnKind::Byte:
-    case ColumnKind::Short:
-    case ColumnKind::Word:
-    case ColumnKind::Small:
-    case ColumnKind::LongWord:
-    case ColumnKind::Integer:
-    case ColumnKind::ULong:
-    case ColumnKind::Long:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsRealKind(ColumnKind kind) noexcept
-{
-    return kind == ColumnKind::Float || kind == ColumnKind::Double || kind == ColumnKind::Currency ||
-           kind == ColumnKind::BigDecimal;
-}
-
-bool IsReadAsTextKind(ColumnKind kind) noexcept
-{
-    return kind == ColumnKind::String || kind == ColumnKind::UnicodeString ||
-           kind == ColumnKind::AsciiStream || kind == ColumnKind::UnicodeStream;
-}
-
-bool StoresDefaultAsText(ColumnKind kind) noexcept
-{
-    return IsReadAsTextKind(kind) || kind == ColumnKind::GUID || kind == ColumnKind::Date ||
-           kind == ColumnKind::Time || kind == ColumnKind::Timestamp;
-}
-
 namespace {
+
+// Every kind has its row, at its own place.
+constexpr bool RowsInKindOrder()
+{
+    for (std::size_t i = 0; i < kColumnKindCount; ++i)
+        if (static_cast<std::size_t>(kColumnKindTraits[i].kind) != i)
+            return false;
+    return true;
+}
+static_assert(kColumnKindCount == static_cast<std::size_t>(ColumnKind::Unknown) + 1);
+static_assert(RowsInKindOrder(), "the rows of the kinds' table are in the order of ColumnKind");
+
+// The grid's editor decides by a field's type: the kinds of one field type
+// agree on what it takes.
+constexpr bool EditorAgreesPerFieldType()
+{
+    for (const ColumnKindTraits& row : kColumnKindTraits)
+        if (EditorTakesCharacters(row.fieldType) != row.editorTakesCharacters)
+            return false;
+    return true;
+}
+static_assert(EditorAgreesPerFieldType(), "the kinds of one field type agree on what the editor takes");
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {

@@ -18,29 +18,6 @@ namespace pe {
 
 namespace {
 
-// The range an integer kind can hold.
-std::pair<std::int64_t, std::int64_t> IntegerRange(ColumnKind kind)
-{
-    switch (kind) {
-    case ColumnKind::Byte:
-        return {0, 255};
-    case ColumnKind::Short:
-        return {-128, 127};
-    case ColumnKind::Word:
-        return {0, 65535};
-    case ColumnKind::Small:
-        return {-32768, 32767};
-    case ColumnKind::LongWord:
-        return {0, 4294967295LL};
-    case ColumnKind::Integer:
-        return {INT32_MIN, INT32_MAX};
-    case ColumnKind::ULong:
-        return {0, INT64_MAX};
-    default:
-        return {INT64_MIN, INT64_MAX};
-    }
-}
-
 using Type = CellView::Type;
 
 // One value of the defaults query as the engine gave it: its storage class
@@ -57,7 +34,9 @@ std::optional<OwnedCell> StoreInto(ColumnKind kind, const EngineValue& engine)
     const OwnedCell& in = engine.value;
     if (in.View().IsNull())
         return OwnedCell{};
-    if (IsIntegerKind(kind) || kind == ColumnKind::Boolean) {
+    const ColumnKindTraits& traits = TraitsOf(kind);
+    switch (traits.defaultStorage) {
+    case DefaultStorage::Integer: {
         std::int64_t number;
         if (in.type == Type::Integer) {
             number = in.integer;
@@ -74,17 +53,12 @@ std::optional<OwnedCell> StoreInto(ColumnKind kind, const EngineValue& engine)
         } else {
             return std::nullopt;
         }
-        if (kind == ColumnKind::Boolean) {
-            if (number != 0 && number != 1)
-                return std::nullopt;
-        } else {
-            auto [low, high] = IntegerRange(kind);
-            if (number < low || number > high)
-                return std::nullopt;
-        }
+        // The kind's range (a "Boolean" holds 0 and 1 only).
+        if (number < traits.low || number > traits.high)
+            return std::nullopt;
         return OwnedCell::Integer(number);
     }
-    if (IsRealKind(kind)) {
+    case DefaultStorage::Real:
         if (in.type == Type::Integer)
             return OwnedCell::Real(static_cast<double>(in.integer));
         if (in.type == Type::Real)
@@ -96,12 +70,11 @@ std::optional<OwnedCell> StoreInto(ColumnKind kind, const EngineValue& engine)
             return OwnedCell::Real(*parsed);
         }
         return std::nullopt;
-    }
-    if (StoresDefaultAsText(kind)) {
+    case DefaultStorage::Text: {
         if (in.type == Type::Blob) {
             // A stream column holds the bytes of a BLOB exactly; the other
             // text kinds have no room for raw bytes.
-            if (!IsStreamKind(kind))
+            if (!traits.stream)
                 return std::nullopt;
             return in;
         }
@@ -112,8 +85,11 @@ std::optional<OwnedCell> StoreInto(ColumnKind kind, const EngineValue& engine)
             text.resize(zero);
         return OwnedCell::Text(std::move(text));
     }
-    if (kind == ColumnKind::Bytes || kind == ColumnKind::BinaryStream)
+    case DefaultStorage::Bytes:
         return OwnedCell::Blob(in.type == Type::Integer || in.type == Type::Real ? engine.text : in.bytes);
+    case DefaultStorage::None:
+        break;
+    }
     return std::nullopt;
 }
 

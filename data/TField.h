@@ -1,6 +1,7 @@
 // Field objects: the view of one column of the current record of a dataset.
 #pragma once
 
+#include "FieldType.h"
 #include "TComponent.h"
 
 #include <cstdint>
@@ -11,8 +12,6 @@ namespace pe {
 
 class TDataSet;
 struct OwnedCell;
-
-enum class TFieldType { ftUnknown, ftLargeint, ftMemo, ftBlob, ftString, ftInteger, ftFloat, ftBoolean };
 
 class TField : public TComponent {
 public:

@@ -16,40 +16,6 @@ namespace pe {
 
 namespace {
 
-TFieldType FieldTypeOfKind(ColumnKind kind)
-{
-    switch (kind) {
-    case ColumnKind::Boolean:
-        return TFieldType::ftBoolean;
-    case ColumnKind::Long:
-    case ColumnKind::ULong:
-    case ColumnKind::LongWord:
-        return TFieldType::ftLargeint;
-    case ColumnKind::Byte:
-    case ColumnKind::Short:
-    case ColumnKind::Word:
-    case ColumnKind::Small:
-    case ColumnKind::Integer:
-        return TFieldType::ftInteger;
-    case ColumnKind::Float:
-    case ColumnKind::Double:
-    case ColumnKind::Currency:
-    case ColumnKind::BigDecimal:
-        return TFieldType::ftFloat;
-    case ColumnKind::AsciiStream:
-    case ColumnKind::UnicodeStream:
-        return TFieldType::ftMemo;
-    case ColumnKind::BinaryStream:
-    case ColumnKind::Bytes:
-        return TFieldType::ftBlob;
-    case ColumnKind::String:
-    case ColumnKind::UnicodeString:
-        return TFieldType::ftString;
-    default:
-        return TFieldType::ftUnknown;
-    }
-}
-
 // The type name used for a column without a declared type, from the storage
 // class of its value in the first row.
 const char* TypeNameOfStorageClass(int storageClass)

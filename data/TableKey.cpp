@@ -136,9 +136,7 @@ void TableKey::FormKeys()
         keys.clear();
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const ResultColumn& c = columns_[i];
-            ColumnKind kind = c.type.kind;
-            if (c.tableName.empty() || c.originName.empty() || IsStreamKind(kind) ||
-                kind == ColumnKind::Unknown)
+            if (c.tableName.empty() || c.originName.empty() || !TraitsOf(c.type.kind).identifiesRow)
                 continue;
             keys.push_back(i);
         }

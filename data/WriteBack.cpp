@@ -320,8 +320,7 @@ void WriteBack::Insert(PendingRow& row)
     // The column whose NULL or 0 asks the engine for the key.
     std::optional<std::size_t> keyColumn;
     for (std::size_t i = 0; i < count; ++i) {
-        ColumnKind kind = d.columns[i].type.kind;
-        if (!d.table.Info(i).autoIncrement || !IsIntegerKind(kind) || kind == ColumnKind::Word)
+        if (!d.table.Info(i).autoIncrement || !TraitsOf(d.columns[i].type.kind).takesEngineKey)
             continue;
         const CellView value = found[i] ? found[i]->View() : row.Value(static_cast<int>(i));
         const bool unset = value.IsNull() || (value.type == Type::Integer && value.integer == 0);

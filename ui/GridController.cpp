@@ -2,6 +2,7 @@
 
 #include "Utf8.h"
 
+#include "data/ColumnKind.h"
 #include "data/Exceptions.h"
 #include "data/TDataSet.h"
 #include "data/TField.h"
@@ -16,7 +17,7 @@ namespace {
 // Fields whose editor takes typed characters (the memo fields take none).
 bool AcceptsCharacters(const TField* field)
 {
-    return field && field->DataType() != TFieldType::ftMemo && field->DataType() != TFieldType::ftBlob;
+    return field && EditorTakesCharacters(field->DataType());
 }
 
 }  // namespace

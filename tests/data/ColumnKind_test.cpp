@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <set>
 #include <string>
 
 namespace pe {
@@ -97,35 +101,82 @@ TEST(ColumnKindTest, StreamAndIntegerKinds)
         EXPECT_FALSE(IsIntegerKind(kind)) << ColumnKindName(kind);
 }
 
-// Two different questions with two different lists: how a value is read
-// into the row store (as text an integer field reads as a number), and how
-// a declared default is stored. Every kind has its row.
+// Two different questions with two different answers: how a value is read
+// into the row store (as text an integer field reads as a number), and how a
+// declared default is stored. Every kind's row answers both: the kinds whose
+// fields show text are read as text, and their defaults are stored as text
+// as are those of GUID, Date, Time and Timestamp, which are written out as
+// text though not read as text.
 TEST(ColumnKindTest, ReadAsTextAndDefaultStoredAsTextLists)
 {
-    struct Case {
-        ColumnKind kind;
-        bool readAsText;
-        bool defaultAsText;
-    };
-    const Case cases[] = {
-        {ColumnKind::Boolean, false, false},      {ColumnKind::Byte, false, false},
-        {ColumnKind::Short, false, false},        {ColumnKind::Word, false, false},
-        {ColumnKind::Small, false, false},        {ColumnKind::LongWord, false, false},
-        {ColumnKind::Integer, false, false},      {ColumnKind::ULong, false, false},
-        {ColumnKind::Long, false, false},         {ColumnKind::Float, false, false},
-        {ColumnKind::Double, false, false},       {ColumnKind::Currency, false, false},
-        {ColumnKind::BigDecimal, false, false},   {ColumnKind::String, true, true},
-        {ColumnKind::UnicodeString, true, true},  {ColumnKind::Bytes, false, false},
-        {ColumnKind::GUID, false, true},          {ColumnKind::Date, false, true},
-        {ColumnKind::Time, false, true},          {ColumnKind::Timestamp, false, true},
-        {ColumnKind::Array, false, false},        {ColumnKind::DataSet, false, false},
-        {ColumnKind::AsciiStream, true, true},    {ColumnKind::UnicodeStream, true, true},
-        {ColumnKind::BinaryStream, false, false}, {ColumnKind::Unknown, false, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsReadAsTextKind(c.kind), c.readAsText) << ColumnKindName(c.kind);
-        EXPECT_EQ(StoresDefaultAsText(c.kind), c.defaultAsText) << ColumnKindName(c.kind);
+    const ColumnKind textDefaultsOnly[] = {ColumnKind::GUID, ColumnKind::Date, ColumnKind::Time,
+                                           ColumnKind::Timestamp};
+    for (const ColumnKindTraits& row : kColumnKindTraits) {
+        SCOPED_TRACE(row.name);
+        const bool showsText = row.fieldType == TFieldType::ftString || row.fieldType == TFieldType::ftMemo;
+        const bool textDefaultOnly = std::find(std::begin(textDefaultsOnly), std::end(textDefaultsOnly),
+                                               row.kind) != std::end(textDefaultsOnly);
+        EXPECT_EQ(IsReadAsTextKind(row.kind), showsText);
+        EXPECT_EQ(StoresDefaultAsText(row.kind), showsText || textDefaultOnly);
     }
+}
+
+// The rules that tie a kind's answers together, so that a new row that
+// contradicts itself is caught.
+TEST(ColumnKindTest, EveryKindsRowAgreesWithItself)
+{
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < kColumnKindCount; ++i) {
+        const ColumnKindTraits& row = kColumnKindTraits[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(static_cast<std::size_t>(row.kind), i);
+        EXPECT_STRNE(row.name, "");
+        EXPECT_TRUE(names.insert(row.name).second) << "a name given twice";
+
+        const bool boolean = row.fieldType == TFieldType::ftBoolean;
+        EXPECT_EQ(row.form == ValueForm::Integer, row.integer || boolean);
+        EXPECT_EQ(row.defaultStorage == DefaultStorage::Integer, row.integer || boolean);
+        EXPECT_FALSE(row.integer && boolean);
+        if (row.defaultStorage == DefaultStorage::Integer) {
+            EXPECT_LE(row.low, 0);
+            EXPECT_GT(row.high, 0);
+        }
+        // An integer field holds 32 bits; the wider kinds have large integer fields.
+        if (row.fieldType == TFieldType::ftInteger) {
+            EXPECT_GE(row.low, INT32_MIN);
+            EXPECT_LE(row.high, INT32_MAX);
+        }
+        EXPECT_TRUE(!row.integer || row.fieldType == TFieldType::ftInteger ||
+                    row.fieldType == TFieldType::ftLargeint);
+
+        EXPECT_EQ(row.real, row.form == ValueForm::Real);
+        EXPECT_EQ(row.real, row.fieldType == TFieldType::ftFloat);
+        EXPECT_EQ(row.real, row.defaultStorage == DefaultStorage::Real);
+
+        // Text and raw bytes exclude each other, and both are bytes.
+        EXPECT_FALSE(row.readAsText && row.binary);
+        EXPECT_TRUE(!(row.readAsText || row.binary) || row.form == ValueForm::Bytes);
+        EXPECT_TRUE(row.defaultStorage != DefaultStorage::Bytes || row.binary);
+
+        // A stream is a memo or a BLOB: it identifies no row and its
+        // editor takes no typed characters.
+        if (row.stream) {
+            EXPECT_TRUE(row.fieldType == TFieldType::ftMemo || row.fieldType == TFieldType::ftBlob);
+            EXPECT_FALSE(row.identifiesRow);
+        }
+        EXPECT_EQ(row.editorTakesCharacters,
+                  row.fieldType != TFieldType::ftMemo && row.fieldType != TFieldType::ftBlob);
+        EXPECT_EQ(EditorTakesCharacters(row.fieldType), row.editorTakesCharacters);
+
+        // Only an integer kind asks the engine for a new row's key.
+        EXPECT_TRUE(!row.takesEngineKey || row.integer);
+    }
+    // "Word" keeps its key: the engine's key does not fit it.
+    EXPECT_FALSE(TraitsOf(ColumnKind::Word).takesEngineKey);
+    EXPECT_TRUE(TraitsOf(ColumnKind::Long).takesEngineKey);
+    // A column of an unknown kind identifies no row.
+    EXPECT_FALSE(TraitsOf(ColumnKind::Unknown).identifiesRow);
+    EXPECT_TRUE(TraitsOf(ColumnKind::String).identifiesRow);
 }
 
 TEST(ColumnKindTest, RealKinds)
