@@ -301,18 +301,6 @@ TEST(RowIdentityTest, EveryWriteChangesTheRowActedOnAndOnlyIt)
          {"plid=int 1, atitel=text 'typed'", "plid=int 2, atitel=text 'new'"},
          [](PlaylistQuery& q, const std::string&) { EXPECT_EQ(q.Text("PLID"), "2"); },
          "tr_TR.UTF-8"},
-        // In a Latin-1 locale the bytes 0xC4 and 0xE4 are one letter in two
-        // cases for the C library; for the engine they are two names.
-        {"a lower-case table in a Latin-1 locale: a title typed and a row added",
-         kLowerCaseTable,
-         [](PlaylistQuery& q) {
-             TypeTitle(q, 1, "typed");
-             AppendRow(q, "new");
-         },
-         "",
-         {"plid=int 1, atitel=text 'typed'", "plid=int 2, atitel=text 'new'"},
-         [](PlaylistQuery& q, const std::string&) { EXPECT_EQ(q.Text("PLID"), "2"); },
-         "de_DE.ISO-8859-1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

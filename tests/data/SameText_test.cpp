@@ -1,5 +1,7 @@
 // Names, declared types and number texts are read by the engine's character
-// rules, ASCII only, whatever locale the user runs the program in.
+// rules, ASCII only, whatever locale the user runs the program in (the
+// program itself on a lower-case table under a Turkish locale: the row-
+// identity table and an end-to-end test).
 #include "data/ColumnKind.h"
 #include "data/SameText.h"
 #include "data/ValueConvert.h"
