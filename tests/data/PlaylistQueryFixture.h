@@ -93,4 +93,26 @@ public:
     TDataSource* source = nullptr;
 };
 
+// The user's actions, as the grid and the edit box perform them.
+inline void TypeTitle(PlaylistQuery& q, int recNo, const std::string& title)
+{
+    q.query->SetRecNo(recNo);
+    q.query->Edit();
+    q.Field("ATitel").SetAsString(title);
+    q.query->Post();
+}
+
+inline void DeleteRow(PlaylistQuery& q, int recNo)
+{
+    q.query->SetRecNo(recNo);
+    q.query->Delete();
+}
+
+inline void AppendRow(PlaylistQuery& q, const std::string& title)
+{
+    q.query->Append();
+    q.Field("ATitel").SetAsString(title);
+    q.query->Post();
+}
+
 }  // namespace pe::test

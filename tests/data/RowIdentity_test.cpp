@@ -20,9 +20,12 @@
 namespace pe {
 namespace {
 
+using test::AppendRow;
+using test::DeleteRow;
 using test::ExecSql;
 using test::PlaylistQuery;
 using test::TempDir;
+using test::TypeTitle;
 using State = TDataSetState;
 
 // The ten text columns as the program expects them.
@@ -110,28 +113,6 @@ std::vector<std::string> FileRows(const std::string& path)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return rows;
-}
-
-// The user's actions, as the grid and the edit box perform them.
-void TypeTitle(PlaylistQuery& q, int recNo, const std::string& title)
-{
-    q.query->SetRecNo(recNo);
-    q.query->Edit();
-    q.Field("ATitel").SetAsString(title);
-    q.query->Post();
-}
-
-void DeleteRow(PlaylistQuery& q, int recNo)
-{
-    q.query->SetRecNo(recNo);
-    q.query->Delete();
-}
-
-void AppendRow(PlaylistQuery& q, const std::string& title)
-{
-    q.query->Append();
-    q.Field("ATitel").SetAsString(title);
-    q.query->Post();
 }
 
 struct Case {

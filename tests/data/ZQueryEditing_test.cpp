@@ -560,12 +560,6 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
     const std::string refused =
         "ZQuery1 : Another program changed the database's table definitions after table \"PLIst\" was read; "
         "nothing was written. Restart the program to edit the table as it is now";
-    auto typeTitle = [](PlaylistQuery& q, int recNo, const std::string& title) {
-        q.query->SetRecNo(recNo);
-        q.query->Edit();
-        q.Field("ATitel").SetAsString(title);
-        q.query->Post();
-    };
 
     struct Case {
         const char* name;
@@ -627,7 +621,7 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
              q.query->Post();
              EXPECT_EQ(q.Text("PLID"), "4");
              other();
-             typeTitle(q, 4, "newer");  // must not land on the other program's row 4
+             test::TypeTitle(q, 4, "newer");  // must not land on the other program's row 4
          },
          refused, State::dsEdit,
          [](PlaylistQuery& q) {
@@ -651,7 +645,7 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
          "CREATE TABLE Other (x); CREATE INDEX OtherX ON Other (x);",
          [&](PlaylistQuery& q, const std::function<void()>& other) {
              other();
-             typeTitle(q, 2, "typed");
+             test::TypeTitle(q, 2, "typed");
          },
          refused,
          State::dsEdit,
@@ -661,7 +655,7 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
          "INSERT INTO PLIst (PLID, ATitel) VALUES (9, 'nine');",
          [&](PlaylistQuery& q, const std::function<void()>& other) {
              other();
-             typeTitle(q, 2, "typed");
+             test::TypeTitle(q, 2, "typed");
          },
          "",
          State::dsBrowse,
