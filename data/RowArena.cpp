@@ -17,12 +17,41 @@ namespace {
 constexpr std::size_t kFirstChunk = 64 * 1024;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 constexpr std::size_t kLargestChunk = 8 * 1024 * 1024;
+// How far ahead of the blocks written a mapped chunk is faulted in: one huge
+// page, so that at most one page is backed and not yet used.
+constexpr std::size_t kFillStep = kHugePage;
 
 }  // namespace
 
 RowArena::~RowArena()
 {
     Release();
+}
+
+void RowArena::FillNextStep() noexcept
+{
+    // The fast path now runs to a step further, and the step after that one
+    // is asked to be faulted in.
+    end_ += std::min(kFillStep, static_cast<std::size_t>(chunkEnd_ - end_));
+    if (filled_ < chunkEnd_) {
+        const std::size_t length = std::min(kFillStep, static_cast<std::size_t>(chunkEnd_ - filled_));
+        filler_.Fill(filled_, length);
+        filled_ += length;
+    }
+}
+
+unsigned char* RowArena::AllocateBeyondMark(std::size_t size)
+{
+    // A block that fits the chunk but passes the fill mark moves the mark on.
+    while (static_cast<std::size_t>(chunkEnd_ - next_) >= size) {
+        if (static_cast<std::size_t>(end_ - next_) >= size) {
+            unsigned char* block = next_;
+            next_ += size;
+            return block;
+        }
+        FillNextStep();
+    }
+    return AllocateInNewChunk(size);
 }
 
 unsigned char* RowArena::AllocateInNewChunk(std::size_t size)
@@ -65,17 +94,25 @@ unsigned char* RowArena::AllocateInNewChunk(std::size_t size)
             static_cast<std::size_t>(next_ - static_cast<unsigned char*>(chunks_.back().memory));
     chunks_.push_back(chunk);
     next_ = static_cast<unsigned char*>(chunk.memory);
-    end_ = next_ + chunk.length;
+    chunkEnd_ = next_ + chunk.length;
+    if (chunk.mapped) {
+        // The blocks written into the first step fault it in themselves;
+        // the filler is a step ahead of them from the start.
+        end_ = next_;
+        filled_ = next_ + std::min(kFillStep, chunk.length);
+        FillNextStep();
+    } else {
+        end_ = filled_ = chunkEnd_;
+    }
     nextChunk_ = std::min(std::max(nextChunk_, chunk.length) * 2, kLargestChunk);
-    unsigned char* block = next_;
-    next_ += size;
-    return block;
+    return AllocateBeyondMark(size);
 }
 
 void RowArena::Release() noexcept
 {
     // A reference left to a block here would read freed memory later.
     assert(LiveBlocks() == 0);
+    filler_.Forget();
     for (const Chunk& chunk : chunks_) {
         if (chunk.mapped)
             munmap(chunk.memory, chunk.length);
@@ -83,7 +120,7 @@ void RowArena::Release() noexcept
             std::free(chunk.memory);
     }
     chunks_.clear();
-    next_ = end_ = nullptr;
+    next_ = end_ = chunkEnd_ = filled_ = nullptr;
     nextChunk_ = 0;
 }
 

@@ -4,7 +4,11 @@
 // fault per few rows. A block from here is never freed on its own: it is
 // returned when its last reference goes (its reference count drops to 0),
 // and every block must have been returned when the arena releases its chunks.
+// The large chunks are faulted in a step ahead of the blocks being written,
+// beside them (PageFiller).
 #pragma once
+
+#include "PageFiller.h"
 
 #include <cstddef>
 #include <vector>
@@ -23,7 +27,7 @@ public:
     {
         // Blocks are read with memcpy only: they need no alignment.
         if (static_cast<std::size_t>(end_ - next_) < size)
-            return AllocateInNewChunk(size);
+            return AllocateBeyondMark(size);
         unsigned char* block = next_;
         next_ += size;
         return block;
@@ -41,10 +45,17 @@ private:
         std::size_t used = 0;  // bytes handed out, set when the next chunk begins
         bool mapped = false;
     };
+    unsigned char* AllocateBeyondMark(std::size_t size);
     unsigned char* AllocateInNewChunk(std::size_t size);
+    void FillNextStep() noexcept;
     std::vector<Chunk> chunks_;
     unsigned char* next_ = nullptr;
+    // Where the fast path stops: the chunk's end, or before it the place
+    // where the next step of the chunk is to be faulted in.
     unsigned char* end_ = nullptr;
+    unsigned char* chunkEnd_ = nullptr;
+    unsigned char* filled_ = nullptr;  // the end of what was asked to be faulted in
+    PageFiller filler_;
     std::size_t nextChunk_ = 0;
 };
 

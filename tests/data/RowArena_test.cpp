@@ -52,6 +52,31 @@ TEST(RowArenaTest, CountsTheBlocksStillReferenced)
     EXPECT_EQ(arena.LiveBlocks(), 0u);
 }
 
+// Blocks written through many chunks, each faulted in a step ahead of the
+// writing beside it, read back whole.
+TEST(RowArenaTest, BlocksAcrossManyChunksReadBackWhole)
+{
+    const RowLayout layout({ColumnKind::Long, ColumnKind::AsciiStream});
+    std::vector<RowRef> rows;
+    RowArena arena;
+    RowBuilder builder(layout);
+    constexpr int kRows = 200000;
+    auto titleOf = [](int i) { return std::string(static_cast<std::size_t>(i % 250), static_cast<char>('a' + i % 26)); };
+    for (int i = 0; i < kRows; ++i) {
+        const std::string title = titleOf(i);
+        builder.SetInteger(0, i);
+        builder.SetText(1, title.data(), title.size());
+        rows.push_back(builder.Build(static_cast<std::uint32_t>(i + 1), &arena));
+    }
+    ASSERT_GT(arena.ChunkBytes(), 20u * 1024 * 1024);
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_EQ(rows[static_cast<std::size_t>(i)].Cell(layout, 0).integer, i);
+        ASSERT_EQ(rows[static_cast<std::size_t>(i)].Cell(layout, 1).bytes, titleOf(i)) << "row " << i;
+    }
+    rows.clear();
+    arena.Release();
+}
+
 #ifndef NDEBUG
 // Releasing the chunks under a block still referenced is a fault of the
 // caller, caught where it happens.
