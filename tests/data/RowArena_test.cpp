@@ -61,7 +61,9 @@ TEST(RowArenaTest, BlocksAcrossManyChunksReadBackWhole)
     RowArena arena;
     RowBuilder builder(layout);
     constexpr int kRows = 200000;
-    auto titleOf = [](int i) { return std::string(static_cast<std::size_t>(i % 250), static_cast<char>('a' + i % 26)); };
+    auto titleOf = [](int i) {
+        return std::string(static_cast<std::size_t>(i % 250), static_cast<char>('a' + i % 26));
+    };
     for (int i = 0; i < kRows; ++i) {
         const std::string title = titleOf(i);
         builder.SetInteger(0, i);
