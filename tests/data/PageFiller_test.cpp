@@ -72,7 +72,8 @@ TEST(PageFillerTest, FaultsInTheRangeAskedForOnly)
     PageFiller filler;
     filler.Fill(mapping.At(4 * kMiB), 4 * kMiB);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (mapping.Resident(4 * kMiB, 4 * kMiB) < 4 * kMiB / page && std::chrono::steady_clock::now() < deadline)
+    while (mapping.Resident(4 * kMiB, 4 * kMiB) < 4 * kMiB / page &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(mapping.Resident(4 * kMiB, 4 * kMiB), 4 * kMiB / page);
     EXPECT_EQ(mapping.Resident(0, 4 * kMiB), 0u);
