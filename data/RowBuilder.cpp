@@ -16,14 +16,6 @@ RowBuilder::RowBuilder(const RowLayout& layout)
 {
 }
 
-void RowBuilder::SetNull(int column) noexcept
-{
-    Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot.code = static_cast<unsigned>(CellView::Type::Null);
-    slot.need = 0;
-    slot.from = nullptr;
-}
-
 void RowBuilder::SetNumber(int column, const CellView& value, std::string_view text)
 {
     Slot& slot = slots_[static_cast<std::size_t>(column)];
@@ -60,31 +52,6 @@ void RowBuilder::SetReal(int column, double value, std::string_view text)
     number.type = CellView::Type::Real;
     number.real = value;
     SetNumber(column, number, text);
-}
-
-void RowBuilder::SetBytes(int column, unsigned code, const char* data, std::size_t size) noexcept
-{
-    Slot& slot = slots_[static_cast<std::size_t>(column)];
-    slot.from = nullptr;
-    slot.data = data;
-    slot.size = size;
-    if (size >= kLargeValueBytes) {
-        slot.code = code | kExtra;
-        slot.need = sizeof(LargeValue*);
-    } else {
-        slot.code = code;
-        slot.need = LengthBytes(size) + size;
-    }
-}
-
-void RowBuilder::SetText(int column, const char* data, std::size_t size) noexcept
-{
-    SetBytes(column, kTextCode, data, size);
-}
-
-void RowBuilder::SetBlob(int column, const char* data, std::size_t size) noexcept
-{
-    SetBytes(column, kBlobCode, data, size);
 }
 
 void RowBuilder::SetCell(int column, const CellView& value)

@@ -4,6 +4,7 @@
 
 #include "CellValue.h"
 #include "RowArena.h"
+#include "RowBlock.h"
 #include "RowLayout.h"
 #include "RowRef.h"
 
@@ -24,13 +25,26 @@ public:
     static constexpr std::size_t kLargeValueBytes = 4096;
 
     explicit RowBuilder(const RowLayout& layout);
-    void SetNull(int column) noexcept;
+    // The setters run once per value read: inline.
+    void SetNull(int column) noexcept
+    {
+        Slot& slot = slots_[static_cast<std::size_t>(column)];
+        slot.code = static_cast<unsigned>(CellView::Type::Null);
+        slot.need = 0;
+        slot.from = nullptr;
+    }
     // A number. A column of the Bytes form also keeps its text: the
     // engine's text of it when given, else its decimal text.
     void SetInteger(int column, std::int64_t value, std::string_view text = {});
     void SetReal(int column, double value, std::string_view text = {});
-    void SetText(int column, const char* data, std::size_t size) noexcept;
-    void SetBlob(int column, const char* data, std::size_t size) noexcept;
+    void SetText(int column, const char* data, std::size_t size) noexcept
+    {
+        SetBytes(column, rowblock::kTextCode, data, size);
+    }
+    void SetBlob(int column, const char* data, std::size_t size) noexcept
+    {
+        SetBytes(column, rowblock::kBlobCode, data, size);
+    }
     // Stores a value of its own storage class.
     void SetCell(int column, const CellView& value);
     // Takes a column's value over from another block of the same layout,
@@ -51,7 +65,20 @@ private:
         void* apart = nullptr;                // a value held apart, made by Build
     };
     void SetNumber(int column, const CellView& value, std::string_view text);
-    void SetBytes(int column, unsigned code, const char* data, std::size_t size) noexcept;
+    void SetBytes(int column, unsigned code, const char* data, std::size_t size) noexcept
+    {
+        Slot& slot = slots_[static_cast<std::size_t>(column)];
+        slot.from = nullptr;
+        slot.data = data;
+        slot.size = size;
+        if (size >= kLargeValueBytes) {
+            slot.code = code | rowblock::kExtra;
+            slot.need = sizeof(void*);
+        } else {
+            slot.code = code;
+            slot.need = rowblock::LengthBytes(size) + size;
+        }
+    }
     const RowLayout& layout_;
     mutable std::vector<Slot> slots_;
 };
