@@ -16,7 +16,10 @@ namespace {
 
 constexpr std::size_t kFirstChunk = 64 * 1024;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-constexpr std::size_t kLargestChunk = 8 * 1024 * 1024;
+// Large: the first step of each chunk is faulted in by the rows written into
+// it (only the later steps are filled ahead), and a chunk's unused end costs
+// address space only.
+constexpr std::size_t kLargestChunk = 32 * 1024 * 1024;
 // How far ahead of the blocks written a mapped chunk is faulted in: one huge
 // page, so that at most one page is backed and not yet used.
 constexpr std::size_t kFillStep = kHugePage;
