@@ -2,7 +2,6 @@
 
 #include "Utf8.h"
 
-#include "data/ColumnKind.h"
 #include "data/Exceptions.h"
 #include "data/TDataSet.h"
 #include "data/TField.h"
@@ -11,16 +10,6 @@
 #include <utility>
 
 namespace pe {
-
-namespace {
-
-// Fields whose editor takes typed characters (the memo fields take none).
-bool AcceptsCharacters(const TField* field)
-{
-    return field && EditorTakesCharacters(field->DataType());
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // The data link
@@ -44,9 +33,9 @@ void GridController::GridLink::DataSetScrolled(int /*distance*/)
 void GridController::GridLink::RecordChanged(TField* field)
 {
     // A value changed elsewhere (the edit box) shows in an untouched editor.
-    if (owner_.editorOpen_ && !owner_.editorChanged_ && field &&
+    if (owner_.editor_.IsOpen() && !owner_.editor_.Changed() && field &&
         field == owner_.ColumnField(owner_.currentColumn_)) {
-        owner_.editorText_ = field->Text();
+        owner_.editor_.ShowText(field->Text());
         owner_.NotifyEditor();
     }
     owner_.Invalidate();
@@ -64,7 +53,7 @@ void GridController::GridLink::UpdateData()
 
 // ---------------------------------------------------------------------------
 
-GridController::GridController() : link_(*this), options_(GridOptions::Defaults())
+GridController::GridController() : link_(*this), options_(GridOptions::Defaults()), mouse_(*this)
 {
     layout_.SetRowHeight(GridLayout::RowHeight(13));
 }
@@ -228,7 +217,7 @@ bool GridController::UntouchedNewRow() const noexcept
 {
     const TDataSet* ds = link_.DataSet();
     return ds && ds->State() == TDataSetState::dsInsert && !ds->Modified() &&
-           !(editorOpen_ && editorChanged_);
+           !(editor_.IsOpen() && editor_.Changed());
 }
 
 // ---------------------------------------------------------------------------
@@ -298,11 +287,8 @@ void GridController::KeepCurrentColumnVisible()
 
 void GridController::AfterDataChange(bool closeEditor)
 {
-    if (closeEditor && editorOpen_) {
-        editorOpen_ = false;
-        editorChanged_ = false;
-        editorText_.clear();
-    }
+    if (closeEditor && editor_.IsOpen())
+        editor_.Close();
     KeepCurrentRowVisible();
     Invalidate();
     NotifyEditor();
@@ -332,10 +318,7 @@ GridController::StepStart GridController::SaveStepStart() const
     if (const TDataSet* ds = link_.DataSet())
         start.state = ds->State();
     start.column = currentColumn_;
-    start.editorOpen = editorOpen_;
-    start.editorText = editorText_;
-    start.editorChanged = editorChanged_;
-    start.editorMode = editorMode_;
+    start.editor = editor_;
     return start;
 }
 
@@ -348,54 +331,20 @@ void GridController::RestoreAfterFailedStep(const StepStart& start) noexcept
         // state, and where the grid still allows changes.
         const TDataSet* ds = link_.DataSet();
         const bool sameRow = DataSetOpen() && CurrentRow() == start.row && ds->State() == start.state;
-        if (start.editorOpen && sameRow && AllowsChanges() && ColumnField(currentColumn_)) {
-            if (editorOpen_ && editorText_ == start.editorText) {
-                editorChanged_ = editorChanged_ || start.editorChanged;
+        if (start.editor.IsOpen() && sameRow && AllowsChanges() && ColumnField(currentColumn_)) {
+            if (editor_.IsOpen() && editor_.Text() == start.editor.Text()) {
+                editor_.SetChanged(editor_.Changed() || start.editor.Changed());
                 return;
             }
-            editorOpen_ = false;  // reopened, so the view shows the text anew
+            editor_.Close();  // reopened, so the view shows the text anew
             NotifyEditor();
-            editorMode_ = start.editorMode;
-            editorText_ = start.editorText;
-            editorChanged_ = start.editorChanged;
-            editorOpen_ = true;
+            editor_ = start.editor;
             NotifyEditor();
-        } else if (!start.editorOpen && editorOpen_) {
+        } else if (!start.editor.IsOpen() && editor_.IsOpen()) {
             CloseEditor(false);
         }
     } catch (...) {
         // The step's own error is the one reported.
-    }
-}
-
-// Holds the view's notices to assistive technologies for one step.
-class GridController::NoticeHold {
-public:
-    explicit NoticeHold(GridView* view) noexcept : view_(view)
-    {
-        if (view_)
-            view_->HoldCursorNotices(true);
-    }
-    ~NoticeHold()
-    {
-        if (view_)
-            view_->HoldCursorNotices(false);
-    }
-    NoticeHold(const NoticeHold&) = delete;
-    NoticeHold& operator=(const NoticeHold&) = delete;
-
-private:
-    GridView* view_;
-};
-
-template <typename Body> void GridController::UserStep(Body&& body)
-{
-    const StepStart start = SaveStepStart();
-    try {
-        body();
-    } catch (...) {
-        RestoreAfterFailedStep(start);
-        throw;
     }
 }
 
@@ -602,63 +551,6 @@ GridHit GridController::HitTest(int x, int y) const
     return layout_.HitTest(x, y, options_.Has(GridOption::dgColumnResize) ? 3 : 0);
 }
 
-int GridController::ColumnAtX(int x) const
-{
-    const int count = layout_.ColumnCount();
-    if (count == 0)
-        return -1;
-    for (int column = 0; column < count; ++column) {
-        const int left = layout_.ColumnLeft(column);
-        if (x < left + layout_.ColumnWidth(column))
-            return column;
-    }
-    return count - 1;
-}
-
-void GridController::MouseDown(int x, int y, GridMouseButton button)
-{
-    drag_ = {};
-    if (button != GridMouseButton::Left)
-        return;
-    const GridHit hit = HitTest(x, y);
-    // The focus coming in and the move are one step for a screen reader.
-    const NoticeHold hold(view_);
-    if (view_)
-        view_->FocusGrid();
-    switch (hit.area) {
-    case GridHit::Area::Cell:
-    case GridHit::Area::Indicator: {
-        const int row = topRow_ + hit.slot;
-        if (!DataSetOpen() || row >= RowsShown())
-            return;
-        UserStep([&] {
-            if (row != CurrentRow()) {
-                WriteEditorText();
-                MoveToRow(row);
-                if (hit.area == GridHit::Area::Cell)
-                    SetCurrentColumn(hit.column);
-            } else if (hit.area == GridHit::Area::Cell) {
-                if (hit.column != currentColumn_)
-                    GoToCell(hit.column);
-                else if (!editorOpen_)
-                    drag_ = {DragKind::PendingEditor, hit.column, x, 0};
-            }
-        });
-        return;
-    }
-    case GridHit::Area::TitleBorder:
-        if (options_.Has(GridOption::dgColumnResize))
-            drag_ = {DragKind::Resize, hit.column, x, layout_.ColumnWidth(hit.column)};
-        return;
-    case GridHit::Area::Title:
-        if (options_.Has(GridOption::dgColumnMove))
-            drag_ = {DragKind::PendingMove, hit.column, x, 0};
-        return;
-    default:
-        return;
-    }
-}
-
 void GridController::MoveToCell(int row, int column)
 {
     if (!DataSetOpen() || row < 0 || row >= RowsShown() || column < 0 ||
@@ -674,83 +566,6 @@ void GridController::MoveToCell(int row, int column)
             GoToCell(column);
         }
     });
-}
-
-void GridController::MouseMove(int x, int /*y*/)
-{
-    switch (drag_.kind) {
-    case DragKind::Resize:
-        ResizeColumn(drag_.column, drag_.startWidth + (x - drag_.startX));
-        break;
-    case DragKind::PendingMove:
-        if (std::abs(x - drag_.startX) > 4)
-            drag_.kind = DragKind::Move;
-        break;
-    default:
-        break;
-    }
-}
-
-void GridController::MouseUp(int x, int y, GridMouseButton button)
-{
-    const Drag drag = drag_;
-    drag_ = {};
-    if (button != GridMouseButton::Left)
-        return;
-    switch (drag.kind) {
-    case DragKind::PendingEditor: {
-        const GridHit hit = HitTest(x, y);
-        if (hit.area == GridHit::Area::Cell && hit.column == currentColumn_ &&
-            topRow_ + hit.slot == CurrentRow())
-            OpenEditor(EditorOpenMode::SelectAll);
-        break;
-    }
-    case DragKind::Move: {
-        const int target = ColumnAtX(std::max(x, layout_.FixedWidth()));
-        if (target >= 0 && target != drag.column)
-            MoveColumn(drag.column, target);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void GridController::MouseWheel(int steps)
-{
-    if (!DataSetOpen() || steps == 0)
-        return;
-    const int direction = steps > 0 ? 1 : -1;
-    UserStep([&] {
-        for (int i = 0; i != steps; i += direction)
-            WheelStep(direction);
-    });
-}
-
-// One wheel step lands on the row shown next to the current one, as Up and
-// Down do. An untouched new row is dropped on the way and is no step of its
-// own; where no row is shown in that direction it stays as it is. A new row
-// is untouched only when no control holds a value for it, the edit box's
-// typed text included, so those are gathered first.
-void GridController::WheelStep(int direction)
-{
-    TDataSet* ds = link_.DataSet();
-    if (ds->State() == TDataSetState::dsInsert) {
-        WriteEditorText();
-        ds->UpdateRecord();
-        if (UntouchedNewRow()) {
-            const int newRow = CurrentRow();
-            const bool rowBelow = newRow + 1 < RowsShown() || !IsLastRow();
-            if (direction > 0 ? !rowBelow : newRow == 0)
-                return;
-            ds->Cancel();  // the rows below move up by one
-            const int target = direction > 0 ? newRow : newRow - 1;
-            if (CurrentRow() != target)
-                ds->MoveBy(target - CurrentRow());
-            return;
-        }
-    }
-    ds->MoveBy(direction);
 }
 
 void GridController::ResizeColumn(int column, int width)
@@ -796,7 +611,7 @@ GridAction GridController::ActionFor(const GridKeyEvent& event) const
         return GridAction::PassToEditor;
     if (event.key == GridKey::Tab && !options_.Has(GridOption::dgTabs))
         return GridAction::PassToEditor;
-    return KeyTableAction(event, editorOpen_);
+    return KeyTableAction(event, editor_.IsOpen());
 }
 
 GridKeyResult GridController::KeyDown(const GridKeyEvent& event, const EditorCaret& caret)
@@ -886,10 +701,10 @@ void GridController::ExecuteAction(GridAction action, const GridKeyEvent& event,
         result.caretToEnd = caret.allSelected;
         return;
     case GridAction::TypeCharacter:
-        if (!AcceptsCharacters(ColumnField(currentColumn_)) ||
+        if (!GridCellEditor::AcceptsCharacters(ColumnField(currentColumn_)) ||
             !ColumnField(currentColumn_)->IsValidChar(event.character))
             return;  // dropped
-        if (editorOpen_) {
+        if (editor_.IsOpen()) {
             result.handled = false;  // the editor inserts it
             return;
         }
@@ -897,7 +712,7 @@ void GridController::ExecuteAction(GridAction action, const GridKeyEvent& event,
             OpenEditorWithText(Utf8Of(event.character), true);
         return;
     case GridAction::OpenEditorCleared:
-        if (AcceptsCharacters(ColumnField(currentColumn_)) && EditorBeginChange())
+        if (GridCellEditor::AcceptsCharacters(ColumnField(currentColumn_)) && EditorBeginChange())
             OpenEditorWithText(std::string(), true);
         return;
     case GridAction::CancelRow:
@@ -928,45 +743,34 @@ void GridController::ExecuteAction(GridAction action, const GridKeyEvent& event,
 
 bool GridController::OpenEditor(EditorOpenMode mode)
 {
-    if (editorOpen_)
+    if (editor_.IsOpen())
         return true;
     if (!AllowsChanges() || !ColumnField(currentColumn_))
         return false;
-    editorMode_ = mode;
-    editorText_ = ColumnField(currentColumn_)->Text();
-    editorChanged_ = false;
-    editorOpen_ = true;
+    editor_.Open(mode, ColumnField(currentColumn_)->Text(), false);
     NotifyEditor();
     return true;
 }
 
 void GridController::OpenEditorWithText(std::string text, bool changed)
 {
-    editorMode_ = EditorOpenMode::CaretAtEnd;
-    editorText_ = std::move(text);
-    editorChanged_ = changed;
-    editorOpen_ = true;
+    editor_.Open(EditorOpenMode::CaretAtEnd, std::move(text), changed);
     NotifyEditor();
 }
 
 void GridController::CloseEditor(bool write)
 {
-    if (!editorOpen_)
+    if (!editor_.IsOpen())
         return;
     if (write)
         WriteEditorText();
-    editorOpen_ = false;
-    editorChanged_ = false;
-    editorText_.clear();
+    editor_.Close();
     NotifyEditor();
 }
 
 void GridController::EditorTextChanged(const std::string& text)
 {
-    if (!editorOpen_)
-        return;
-    editorText_ = text;
-    editorChanged_ = true;
+    editor_.TextChanged(text);
 }
 
 bool GridController::EditorBeginChange()
@@ -976,26 +780,18 @@ bool GridController::EditorBeginChange()
 
 bool GridController::EditorAcceptsText(const std::string& text) const
 {
-    const TField* field = ColumnField(currentColumn_);
-    if (!field)
-        return false;
-    if (!AcceptsCharacters(field))
-        return true;  // pasted text replaces a memo's placeholder
-    for (char32_t c : DecodeUtf8(text))
-        if (!field->IsValidChar(c))
-            return false;
-    return true;
+    return GridCellEditor::AcceptsText(ColumnField(currentColumn_), text);
 }
 
 void GridController::WriteEditorText()
 {
-    if (!editorOpen_ || !editorChanged_)
+    if (!editor_.IsOpen() || !editor_.Changed())
         return;
     TField* field = ColumnField(currentColumn_);
     if (!field || !link_.Editing())
         return;
-    field->SetText(editorText_);
-    editorChanged_ = false;
+    field->SetText(editor_.Text());
+    editor_.SetChanged(false);
 }
 
 }  // namespace pe

@@ -1,11 +1,14 @@
 // The data grid's behaviour, free of any toolkit: the current row and
-// column, the row window shown, the cell editor's state, the mouse rules and
-// the key table. It works on the dataset only through its own data link; the
-// GTK view feeds it events and draws what it reports.
+// column, the row window shown, the cell editor (its state is a
+// GridCellEditor), the mouse (its rules are GridMouse's) and the key table.
+// It works on the dataset only through its own data link; the GTK view feeds
+// it events and draws what it reports.
 #pragma once
 
+#include "GridCellEditor.h"
 #include "GridKeyTable.h"
 #include "GridLayout.h"
+#include "GridMouse.h"
 #include "GridOptions.h"
 #include "data/TDataSource.h"
 
@@ -29,7 +32,6 @@ struct GridColumn {
 
 enum class GridIndicator { None, Browse, Edit, Insert };
 enum class GridAlignment { Left, Right };
-enum class GridMouseButton { Left, Middle, Right };
 
 // Where the caret of the open cell editor stands.
 struct EditorCaret {
@@ -43,9 +45,6 @@ struct GridKeyResult {
     bool handled = false;     // the grid used the key; otherwise the open editor (or nobody) gets it
     bool caretToEnd = false;  // the open editor drops its selection and puts the caret at the end
 };
-
-// How the editor shows its text when it opens.
-enum class EditorOpenMode { CaretAtEnd, SelectAll };
 
 // What the controller asks of its view.
 class GridView {
@@ -144,10 +143,10 @@ public:
     // never been tried.
 
     // Mouse. Coordinates are those of the drawing area.
-    void MouseDown(int x, int y, GridMouseButton button);
-    void MouseMove(int x, int y);
-    void MouseUp(int x, int y, GridMouseButton button);
-    void MouseWheel(int steps);  // positive: down
+    void MouseDown(int x, int y, GridMouseButton button) { mouse_.Down(x, y, button); }
+    void MouseMove(int x, int y) { mouse_.Move(x, y); }
+    void MouseUp(int x, int y, GridMouseButton button) { mouse_.Up(x, y, button); }
+    void MouseWheel(int steps) { mouse_.Wheel(steps); }  // positive: down
     // The hit of a point, with title borders when columns can be resized.
     GridHit HitTest(int x, int y) const;
 
@@ -161,9 +160,9 @@ public:
     void MoveToCell(int row, int column);
 
     // The cell editor.
-    bool EditorOpen() const noexcept { return editorOpen_; }
-    const std::string& EditorText() const noexcept { return editorText_; }
-    EditorOpenMode EditorMode() const noexcept { return editorMode_; }
+    bool EditorOpen() const noexcept { return editor_.IsOpen(); }
+    const std::string& EditorText() const noexcept { return editor_.Text(); }
+    EditorOpenMode EditorMode() const noexcept { return editor_.Mode(); }
     // Opens the editor on the current cell, when the grid allows changes.
     bool OpenEditor(EditorOpenMode mode);
     // Closes the editor; with write, a changed text goes into the field first.
@@ -184,6 +183,8 @@ public:
     void MoveColumn(int from, int to);
 
 private:
+    friend class GridMouse;
+
     class GridLink : public TDataLink {
     public:
         explicit GridLink(GridController& owner) : owner_(owner) {}
@@ -202,22 +203,11 @@ private:
         int row = -1;
         TDataSetState state{};
         int column = 0;
-        bool editorOpen = false;
-        std::string editorText;
-        bool editorChanged = false;
-        EditorOpenMode editorMode = EditorOpenMode::CaretAtEnd;
+        GridCellEditor editor;
     };
     template <typename Body> void UserStep(Body&& body);
     StepStart SaveStepStart() const;
     void RestoreAfterFailedStep(const StepStart& start) noexcept;
-
-    enum class DragKind { None, PendingEditor, Resize, PendingMove, Move };
-    struct Drag {
-        DragKind kind = DragKind::None;
-        int column = -1;
-        int startX = 0;
-        int startWidth = 0;
-    };
 
     bool DataSetOpen() const noexcept;
     int RecordCountOrZero();
@@ -228,7 +218,6 @@ private:
     void MoveRowsBy(int distance);
     void NextRowOrAppend();
     void PriorRowOrCancel();
-    void WheelStep(int direction);
     void SetCurrentColumn(int column);
     void GoToCell(int column);  // another cell of the current row
     void TabForward();
@@ -241,7 +230,6 @@ private:
     void KeepCurrentColumnVisible();
     void Invalidate();
     void NotifyEditor();
-    int ColumnAtX(int x) const;
     class NoticeHold;
 
     GridLink link_;
@@ -256,13 +244,41 @@ private:
     int topRow_ = 0;
     int currentColumn_ = 0;
     bool hasFocus_ = false;
-    Drag drag_;
+    GridMouse mouse_;
 
-    bool editorOpen_ = false;
-    std::string editorText_;
-    bool editorChanged_ = false;
-    EditorOpenMode editorMode_ = EditorOpenMode::CaretAtEnd;
+    GridCellEditor editor_;
     int confirming_ = 0;  // the delete confirmation is open
 };
+
+// Holds the view's notices to assistive technologies for one step.
+class GridController::NoticeHold {
+public:
+    explicit NoticeHold(GridView* view) noexcept : view_(view)
+    {
+        if (view_)
+            view_->HoldCursorNotices(true);
+    }
+    ~NoticeHold()
+    {
+        if (view_)
+            view_->HoldCursorNotices(false);
+    }
+    NoticeHold(const NoticeHold&) = delete;
+    NoticeHold& operator=(const NoticeHold&) = delete;
+
+private:
+    GridView* view_;
+};
+
+template <typename Body> inline void GridController::UserStep(Body&& body)
+{
+    const StepStart start = SaveStepStart();
+    try {
+        body();
+    } catch (...) {
+        RestoreAfterFailedStep(start);
+        throw;
+    }
+}
 
 }  // namespace pe
