@@ -547,6 +547,37 @@ TEST_F(GridAccessibleTest, HeadersHavePlacesAndShowOnlyInView)
     EXPECT_TRUE(showing(10));
 }
 
+// Columns set anew (here: the first two swapped) give new headers; one held
+// from before is defunct and no longer a child of the table.
+TEST_F(GridAccessibleTest, HeadersGoWithTheirColumns)
+{
+    Build(3);
+    AtkObject* table = Table();
+    AtkObject* old = atk_object_ref_accessible_child(table, 1);
+    ASSERT_NE(old, nullptr);
+    EXPECT_STREQ(atk_object_get_name(old), "ATitel");
+    std::vector<GridColumn> columns = grid->Controller().Columns();
+    std::swap(columns[0], columns[1]);
+    grid->Controller().SetColumns(columns);
+    Pump();
+    AtkStateSet* states = atk_object_ref_state_set(old);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT));
+    g_object_unref(states);
+    EXPECT_EQ(atk_object_get_parent(old), nullptr);
+    EXPECT_EQ(atk_object_get_index_in_parent(old), -1);
+    g_object_unref(old);
+    const std::vector<std::string> expected{"ATitel", "PLID"};
+    for (int c = 0; c < 2; ++c) {
+        AtkObject* header = atk_object_ref_accessible_child(table, c);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(atk_object_get_name(header), expected[c]);
+        EXPECT_EQ(atk_object_get_index_in_parent(header), c);
+        EXPECT_EQ(header, atk_table_get_column_header(ATK_TABLE(table), c));
+        g_object_unref(header);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 // On an empty table the new row removed by Up leaves the focus on the table,
 // never on the cell that went.
 TEST_F(GridAccessibleTest, ARemovedNewRowLeavesTheFocusOnTheTable)
