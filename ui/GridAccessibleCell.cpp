@@ -8,7 +8,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <climits>
 #include <string>
 
 namespace pe::gridaccessible {
@@ -88,10 +87,7 @@ gint CellIndexInParent(AtkObject* object)
 {
     PeGridCell* cell = CellOf(object);
     GridController* grid = ControllerOf(cell->state);
-    if (!grid)
-        return -1;
-    const long long index = static_cast<long long>(cell->row) * ColumnCount(*grid) + cell->column;
-    return index > INT_MAX ? -1 : static_cast<gint>(index);
+    return grid ? CellIndex(*grid, cell->row, cell->column) : -1;
 }
 
 GridRect CellRectOf(PeGridCell* cell, const GridController& grid)

@@ -5,9 +5,12 @@
 namespace pe::gridaccessible {
 namespace {
 
-gint HeaderIndexInParent(AtkObject*)
+// The headers are the table's first children, in column order.
+gint HeaderIndexInParent(AtkObject* object)
 {
-    return -1;  // reached through the table's column headers, not as children
+    auto* header = reinterpret_cast<PeGridHeader*>(object);
+    GridController* grid = ControllerOf(header->state);
+    return grid && header->column < ColumnCount(*grid) ? header->column : -1;
 }
 
 // The title cell of the header's column, in the drawing area; false when

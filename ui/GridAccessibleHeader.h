@@ -1,5 +1,6 @@
 // A column header of the grid's accessible table: the title cell of its
-// column, named by its title, reached through the table's column headers.
+// column, named by its title; the headers are the table's first children
+// (child index = column) and its column headers.
 #pragma once
 
 #include <atk/atk.h>

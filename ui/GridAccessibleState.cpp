@@ -5,6 +5,7 @@
 #include "GridArea.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace pe::gridaccessible {
@@ -39,34 +40,60 @@ void DropAllCells(TableState& state)
         MakeDefunct(state, cell);
 }
 
+// The headers go with the columns they stood for; one still held elsewhere
+// is defunct and no longer holds the table.
 void DropHeaders(TableState& state)
 {
-    for (AtkObject* header : state.headers) {
+    std::vector<AtkObject*> headers;
+    headers.swap(state.headers);
+    for (AtkObject* header : headers) {
         reinterpret_cast<PeGridHeader*>(header)->state = nullptr;
+        atk_object_notify_state_change(header, ATK_STATE_DEFUNCT, TRUE);
+        atk_object_set_parent(header, nullptr);
         g_object_unref(header);
     }
-    state.headers.clear();
 }
+
+// How a change of rows is told: a row the user added or removed (the new
+// row, a cancel, a delete) as rows and as the table's children; rows read on
+// from the file, or all rows gone with the data, as rows only (that may be a
+// million rows, and the table manages its children: readers do not follow
+// them one by one).
+enum class RowChange { User, Bulk };
 
 // |delta| rows added at `at` (delta > 0) or removed from `at` on (delta < 0),
 // signalled; the cells made so far follow their rows, those of removed rows
 // go defunct.
-void ShiftRows(TableState& state, int at, int delta)
+void ShiftRows(TableState& state, int at, int delta, RowChange change)
 {
+    GridController* grid = ControllerOf(&state);
+    const int columns = grid ? ColumnCount(*grid) : 0;
     std::map<std::pair<int, int>, PeGridCell*> kept;
-    std::vector<PeGridCell*> gone;
+    std::map<std::pair<int, int>, PeGridCell*> gone;
     for (auto& [key, cell] : state.cells) {
         if (cell->row < at) {
             kept[key] = cell;
         } else if (delta < 0 && cell->row < at - delta) {
-            gone.push_back(cell);
+            gone[key] = cell;
         } else {
             cell->row += delta;
             kept[{cell->row, cell->column}] = cell;
         }
     }
     state.cells.swap(kept);
-    for (PeGridCell* cell : gone)
+    if (change == RowChange::User && delta < 0 && grid) {
+        // Told with the indices the cells had, and the object where one was made.
+        for (int row = at - delta - 1; row >= at; --row) {
+            for (int column = columns - 1; column >= 0; --column) {
+                auto it = gone.find({row, column});
+                const int index = CellIndex(*grid, row, column);
+                if (index >= 0)
+                    g_signal_emit_by_name(state.table, "children-changed::remove", index,
+                                          it != gone.end() ? static_cast<gpointer>(it->second) : nullptr);
+            }
+        }
+    }
+    for (auto& [key, cell] : gone)
         MakeDefunct(state, cell);
     if (state.row >= at) {
         if (delta < 0 && state.row < at - delta)
@@ -76,6 +103,16 @@ void ShiftRows(TableState& state, int at, int delta)
     }
     state.rows += delta;
     g_signal_emit_by_name(state.table, delta > 0 ? "row-inserted" : "row-deleted", at, std::abs(delta));
+    if (change == RowChange::User && delta > 0 && grid) {
+        // No object passed: a reader asks for the child at the index.
+        for (int row = at; row < at + delta; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const int index = CellIndex(*grid, row, column);
+                if (index >= 0)
+                    g_signal_emit_by_name(state.table, "children-changed::add", index, nullptr);
+            }
+        }
+    }
 }
 
 // The rows: a pending new row that appeared or went away, rows deleted,
@@ -93,25 +130,26 @@ void SyncRows(TableState& state, GridController& grid)
         const int removed = state.insertRow;
         state.insertRow = -1;
         if (storedNow <= storedBefore)
-            ShiftRows(state, removed, -1);
+            ShiftRows(state, removed, -1, RowChange::User);
     }
     if (insertRow >= 0 && insertRow != state.insertRow) {
         const int read = rows - state.rows - 1;  // rows read from the file on the way (Append reads all)
         if (read > 0 && insertRow >= state.rows) {
-            ShiftRows(state, state.rows, read);
-            ShiftRows(state, insertRow, 1);
+            ShiftRows(state, state.rows, read, RowChange::Bulk);
+            ShiftRows(state, insertRow, 1, RowChange::User);
         } else if (read >= 0) {
-            ShiftRows(state, insertRow, 1);
+            ShiftRows(state, insertRow, 1, RowChange::User);
             if (read > 0)
-                ShiftRows(state, state.rows, read);
+                ShiftRows(state, state.rows, read, RowChange::Bulk);
         }
         state.insertRow = insertRow;
     }
     if (rows < state.rows) {
         // Deleted: the row under the cursor goes.
-        ShiftRows(state, std::clamp(state.row, 0, rows), rows - state.rows);
+        ShiftRows(state, std::clamp(state.row, 0, rows), rows - state.rows,
+                  rows == state.rows - 1 ? RowChange::User : RowChange::Bulk);
     } else if (rows > state.rows) {
-        ShiftRows(state, state.rows, rows - state.rows);  // read from the file
+        ShiftRows(state, state.rows, rows - state.rows, RowChange::Bulk);  // read from the file
     }
 }
 
@@ -165,6 +203,32 @@ GridController* ControllerOf(const TableState* state)
 int ColumnCount(const GridController& grid)
 {
     return std::min(static_cast<int>(grid.Columns().size()), grid.Layout().ColumnCount());
+}
+
+int CellIndex(const GridController& grid, int row, int column)
+{
+    const long long columns = ColumnCount(grid);
+    const long long index = (row + 1LL) * columns + column;
+    return index > INT_MAX ? -1 : static_cast<int>(index);
+}
+
+AtkObject* HeaderAt(TableState& state, int column)
+{
+    GridController* grid = ControllerOf(&state);
+    if (!grid || column < 0 || column >= ColumnCount(*grid))
+        return nullptr;
+    if (state.headers.empty()) {
+        for (int c = 0; c < ColumnCount(*grid); ++c) {
+            AtkObject* header = ATK_OBJECT(g_object_new(pe_grid_header_get_type(), nullptr));
+            reinterpret_cast<PeGridHeader*>(header)->column = c;
+            reinterpret_cast<PeGridHeader*>(header)->state = &state;
+            header->role = ATK_ROLE_TABLE_COLUMN_HEADER;
+            atk_object_set_name(header, grid->Columns()[c].title.c_str());
+            atk_object_set_parent(header, state.table);
+            state.headers.push_back(header);
+        }
+    }
+    return column < static_cast<int>(state.headers.size()) ? state.headers[column] : nullptr;
 }
 
 bool AreaFocused(const TableState& state, const GridController& grid)

@@ -47,6 +47,13 @@ namespace pe::gridaccessible {
 GridController* ControllerOf(const TableState* state);
 // The columns the table has: those both configured and laid out.
 int ColumnCount(const GridController& grid);
+// The table's children: the column headers first (index = column), then the
+// cells row by row (index = columns + row * columns + column); -1 when the
+// index would not fit an int.
+int CellIndex(const GridController& grid, int row, int column);
+// The column headers, made when first asked for and owned by the state; null
+// for a column the table does not have.
+AtkObject* HeaderAt(TableState& state, int column);
 // Whether the grid's drawing area has the keyboard focus.
 bool AreaFocused(const TableState& state, const GridController& grid);
 // A new reference to the cell at row/column, made when nobody holds it.

@@ -1,7 +1,6 @@
 #include "GridAccessibleTable.h"
 
 #include "GridAccessibleCell.h"
-#include "GridAccessibleHeader.h"
 #include "GridAccessibleState.h"
 #include "GridArea.h"
 
@@ -69,12 +68,13 @@ void TableInitialize(AtkObject* object, gpointer data)
     }
 }
 
+// The children: the column headers, then the cells row by row.
 gint TableChildCount(AtkObject* object)
 {
     GridController* grid = ControllerOf(StateOf(object));
     if (!grid)
         return 0;
-    const long long count = static_cast<long long>(grid->RowsShown()) * ColumnCount(*grid);
+    const long long count = (grid->RowsShown() + 1LL) * ColumnCount(*grid);
     return static_cast<gint>(std::min<long long>(count, INT_MAX));
 }
 
@@ -90,7 +90,12 @@ AtkObject* TableRefChild(AtkObject* object, gint index)
     GridController* grid = ControllerOf(state);
     if (!grid || index < 0 || ColumnCount(*grid) == 0)
         return nullptr;
-    return RefCell(*state, index / ColumnCount(*grid), index % ColumnCount(*grid));
+    const int columns = ColumnCount(*grid);
+    if (index < columns) {
+        AtkObject* header = HeaderAt(*state, index);
+        return header ? ATK_OBJECT(g_object_ref(header)) : nullptr;
+    }
+    return RefCell(*state, index / columns - 1, index % columns);
 }
 
 AtkStateSet* TableRefStateSet(AtkObject* object)
@@ -106,8 +111,7 @@ gint TableIndexAt(AtkTable* table, gint row, gint column)
     GridController* grid = ControllerOf(StateOf(table));
     if (!grid || row < 0 || row >= grid->RowsShown() || column < 0 || column >= ColumnCount(*grid))
         return -1;
-    const long long index = static_cast<long long>(row) * ColumnCount(*grid) + column;
-    return index > INT_MAX ? -1 : static_cast<gint>(index);
+    return CellIndex(*grid, row, column);
 }
 
 gint TableColumnAtIndex(AtkTable* table, gint index)
@@ -118,12 +122,13 @@ gint TableColumnAtIndex(AtkTable* table, gint index)
     return index % ColumnCount(*grid);
 }
 
+// A header's row is -1: the headers are no row of the table.
 gint TableRowAtIndex(AtkTable* table, gint index)
 {
     GridController* grid = ControllerOf(StateOf(table));
     if (!grid || index < 0 || ColumnCount(*grid) == 0 || index >= TableChildCount(ATK_OBJECT(table)))
         return -1;
-    return index / ColumnCount(*grid);
+    return index / ColumnCount(*grid) - 1;
 }
 
 gint TableColumns(AtkTable* table)
@@ -146,21 +151,7 @@ gint TableExtent(AtkTable*, gint, gint)
 AtkObject* TableColumnHeader(AtkTable* table, gint column)
 {
     TableState* state = StateOf(table);
-    GridController* grid = ControllerOf(state);
-    if (!grid || column < 0 || column >= ColumnCount(*grid))
-        return nullptr;
-    if (state->headers.empty()) {
-        for (int c = 0; c < ColumnCount(*grid); ++c) {
-            AtkObject* header = ATK_OBJECT(g_object_new(pe_grid_header_get_type(), nullptr));
-            reinterpret_cast<PeGridHeader*>(header)->column = c;
-            reinterpret_cast<PeGridHeader*>(header)->state = state;
-            header->role = ATK_ROLE_TABLE_COLUMN_HEADER;
-            atk_object_set_name(header, grid->Columns()[c].title.c_str());
-            atk_object_set_parent(header, state->table);
-            state->headers.push_back(header);
-        }
-    }
-    return column < static_cast<int>(state->headers.size()) ? state->headers[column] : nullptr;
+    return state ? HeaderAt(*state, column) : nullptr;
 }
 
 const gchar* TableColumnDescription(AtkTable* table, gint column)
@@ -215,7 +206,7 @@ void TableInterfaceInit(gpointer iface, gpointer)
 }
 
 // Selection: the current cell is the one selected child; selecting another
-// moves the cursor there.
+// cell moves the cursor there (a header cannot be selected).
 gint CurrentIndex(AtkSelection* selection)
 {
     GridController* grid = ControllerOf(StateOf(selection));
@@ -226,6 +217,8 @@ gint CurrentIndex(AtkSelection* selection)
 
 gboolean SelectionAdd(AtkSelection* selection, gint index)
 {
+    if (TableRowAtIndex(ATK_TABLE(selection), index) < 0)
+        return FALSE;  // a header, or no child
     AtkObject* cell = TableRefChild(ATK_OBJECT(selection), index);
     if (!cell)
         return FALSE;

@@ -1,9 +1,10 @@
 """Walks a running program's accessible tree over AT-SPI the way a screen
 reader does, and drives it with xdotool: finds the one table, checks its
-columns, headers, cell texts and the row/column <-> index mapping, moves the
-cursor and waits for the focus or active-descendant event naming the new
-cell, opens the cell editor, and checks the row counts and row signals after
-a delete and Insert. It relies only on what ATK promises (roles, the Table and
+columns, headers, its children (the headers first, then the cells), cell
+texts and the row/column <-> index mapping, moves the cursor and waits for
+the focus or active-descendant event naming the new cell, opens the cell
+editor, and checks the row and child counts and row signals after a delete
+and Insert. It relies only on what ATK promises (roles, the Table and
 Text interfaces, events), so it passes on a stock GtkTreeView as well.
 
 Runs with Debian's own python3 (pyatspi), inside the test's D-Bus session.
@@ -174,6 +175,36 @@ def main():
     check(headers == COLUMNS, "column headers %s" % headers)
     check(t.nRows == rows, "%d rows, found %d" % (rows, t.nRows))
 
+    # The children, as a stock tree view has them: the column headers first
+    # (row -1, their column), then every cell once, where the table's index
+    # mapping puts it.
+    columns = t.nColumns
+    check(table.childCount == (rows + 1) * columns,
+          "%d children (the headers and the cells), found %d" % ((rows + 1) * columns, table.childCount))
+    for c in range(columns):
+        header = table.getChildAtIndex(c)
+        check(header is not None, "child %d is a header" % c)
+        check(header.getRole() == pyatspi.ROLE_TABLE_COLUMN_HEADER,
+              "child %d has role column header, not %s" % (c, header.getRoleName()))
+        check(header.name == COLUMNS[c], "child %d is the header %r, not %r" % (c, COLUMNS[c], header.name))
+        check(header == t.getColumnHeader(c), "child %d is the table's column header %d" % (c, c))
+        check(header.parent == table, "header %d has the table as its parent" % c)
+        check(header.getIndexInParent() == c, "header %d is child %d, not %d" % (c, c, header.getIndexInParent()))
+        check(t.getRowAtIndex(c) == -1, "child %d (a header) is in row -1, not %d" % (c, t.getRowAtIndex(c)))
+        check(t.getColumnAtIndex(c) == c, "child %d (a header) is in column %d" % (c, t.getColumnAtIndex(c)))
+        _, _, w, h = header.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        check(w > 0 and h > 0, "header %d has a place on the screen" % c)
+    for index in range(columns, table.childCount):
+        r, c = t.getRowAtIndex(index), t.getColumnAtIndex(index)
+        check((r, c) == ((index - columns) // columns, index % columns),
+              "child %d is cell (%d, %d), found (%d, %d)" % (index, (index - columns) // columns,
+                                                            index % columns, r, c))
+        check(t.getIndexAt(r, c) == index, "cell (%d, %d) is child %d, not %d" % (r, c, index, t.getIndexAt(r, c)))
+        child = table.getChildAtIndex(index)
+        check(child is not None and child.getRole() == pyatspi.ROLE_TABLE_CELL, "child %d is a cell" % index)
+        check(child.getIndexInParent() == index, "child %d says it is child %d" % (index, child.getIndexInParent()))
+        check(child.name == t.getAccessibleAt(r, c).name, "child %d reads as cell (%d, %d)" % (index, r, c))
+
     # Cells: their texts and the index mapping.
     for r in range(rows):
         for c in range(t.nColumns):
@@ -253,6 +284,8 @@ def main():
     delete_row()
     wait_for(lambda: t.nRows == rows - 1, "%d rows after a delete (have %d)" % (rows - 1, t.nRows))
     wait_for(lambda: events.of_type("object:row-deleted"), "the row-deleted signal")
+    wait_for(lambda: table.childCount == rows * columns,
+             "%d children after a delete (have %d)" % (rows * columns, table.childCount))
     remaining = [t.getAccessibleAt(r, 0).name for r in range(t.nRows)]
     expected = [str(r + 1) for r in range(rows) if r != 1]
     check(remaining == expected, "PLIDs after the delete %s, expected %s" % (remaining, expected))
@@ -262,6 +295,8 @@ def main():
     xdotool("key", "Insert")
     wait_for(lambda: t.nRows == rows, "%d rows after Insert (have %d)" % (rows, t.nRows))
     wait_for(lambda: events.of_type("object:row-inserted"), "the row-inserted signal")
+    wait_for(lambda: table.childCount == (rows + 1) * columns,
+             "%d children after Insert (have %d)" % ((rows + 1) * columns, table.childCount))
     check(t.getAccessibleAt(1, 0).name == "", "the new row shows an empty PLID")
     check(t.getAccessibleAt(2, 0).name == expected[1], "the rows below moved down")
     print("ok")

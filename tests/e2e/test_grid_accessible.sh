@@ -1,5 +1,6 @@
 # The grid as a screen reader sees it over AT-SPI: a table named "Playlist"
-# with the eleven columns and their titles, cells reading the PLID digits and
+# with the eleven columns and their titles, the column headers its first
+# children and the cells after them, cells reading the PLID digits and
 # the placeholders, the current cell announced as the cursor moves, the cell
 # editor inside the current cell, row counts and row signals after a delete
 # and Insert; the edit box, named by its field, comes first. The same walk must

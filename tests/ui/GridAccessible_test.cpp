@@ -115,7 +115,8 @@ TEST_F(GridAccessibleTest, IsANamedTableOfTheShownRowsAndColumns)
     EXPECT_STREQ(atk_object_get_name(table), "Playlist");
     ASSERT_EQ(atk_table_get_n_rows(ATK_TABLE(table)), 5);
     ASSERT_EQ(atk_table_get_n_columns(ATK_TABLE(table)), 11);
-    EXPECT_EQ(atk_object_get_n_accessible_children(table), 55);
+    // The headers come first, as a row of their own, then the cells.
+    EXPECT_EQ(atk_object_get_n_accessible_children(table), 11 + 55);
     const std::vector<std::string> names = test::PlaylistFieldNames();
     for (int c = 0; c < 11; ++c) {
         AtkObject* header = atk_table_get_column_header(ATK_TABLE(table), c);
@@ -130,14 +131,14 @@ TEST_F(GridAccessibleTest, IsANamedTableOfTheShownRowsAndColumns)
     EXPECT_EQ(NameAt(table, 5, 0), "<none>");
     EXPECT_EQ(NameAt(table, 0, 11), "<none>");
 
-    AtkObject* cell = atk_object_ref_accessible_child(table, 2 * 11 + 1);
+    AtkObject* cell = atk_object_ref_accessible_child(table, 11 + 2 * 11 + 1);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(atk_object_get_role(cell), ATK_ROLE_TABLE_CELL);
     EXPECT_EQ(atk_object_get_parent(cell), table);
-    EXPECT_EQ(atk_object_get_index_in_parent(cell), 23);
-    EXPECT_EQ(RowAt(table, 23), 2);
-    EXPECT_EQ(ColumnAt(table, 23), 1);
-    EXPECT_EQ(IndexAt(table, 2, 1), 23);
+    EXPECT_EQ(atk_object_get_index_in_parent(cell), 34);
+    EXPECT_EQ(RowAt(table, 34), 2);
+    EXPECT_EQ(ColumnAt(table, 34), 1);
+    EXPECT_EQ(IndexAt(table, 2, 1), 34);
     gchar* text = atk_text_get_text(ATK_TEXT(cell), 0, -1);
     EXPECT_STREQ(text, "(MEMO)");
     g_free(text);
@@ -149,13 +150,152 @@ TEST_F(GridAccessibleTest, IsANamedTableOfTheShownRowsAndColumns)
     g_object_unref(cell);
 }
 
+// The children as a stock tree view has them: the column headers first (row
+// -1, their column), then the cells row by row; each child names its place
+// and its parent, and the table's index mapping agrees with the children.
+TEST_F(GridAccessibleTest, TheChildrenAreTheHeadersThenTheCells)
+{
+    Build(3);
+    AtkObject* table = Table();
+    ASSERT_EQ(atk_object_get_n_accessible_children(table), 11 + 3 * 11);
+    struct Case {
+        int index;
+        int row;  // -1: a header
+        int column;
+        std::string name;  // "<none>": no such child
+    };
+    const std::vector<Case> cases{
+        {0, -1, 0, "PLID"},    {1, -1, 1, "ATitel"},   {10, -1, 10, "Af6"},    {11, 0, 0, "1"},
+        {12, 0, 1, "(MEMO)"},  {21, 0, 10, "(memo)"},  {22, 1, 0, "2"},        {33, 2, 0, "3"},
+        {43, 2, 10, "(memo)"}, {44, -1, -1, "<none>"}, {-1, -1, -1, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("child " + std::to_string(c.index));
+        AtkObject* child = atk_object_ref_accessible_child(table, c.index);
+        EXPECT_EQ(RowAt(table, c.index), c.row);
+        EXPECT_EQ(ColumnAt(table, c.index), c.column);
+        if (c.name == "<none>") {
+            EXPECT_EQ(child, nullptr);
+            continue;
+        }
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(atk_object_get_name(child), c.name);
+        EXPECT_EQ(atk_object_get_parent(child), table);
+        EXPECT_EQ(atk_object_get_index_in_parent(child), c.index);
+        if (c.row < 0) {
+            EXPECT_EQ(atk_object_get_role(child), ATK_ROLE_TABLE_COLUMN_HEADER);
+            EXPECT_EQ(child, atk_table_get_column_header(ATK_TABLE(table), c.column));
+            // A header is never selected, nor selectable.
+            EXPECT_FALSE(atk_selection_is_child_selected(ATK_SELECTION(table), c.index));
+            EXPECT_FALSE(atk_selection_add_selection(ATK_SELECTION(table), c.index));
+        } else {
+            EXPECT_EQ(atk_object_get_role(child), ATK_ROLE_TABLE_CELL);
+            EXPECT_EQ(IndexAt(table, c.row, c.column), c.index);
+            AtkObject* at = atk_table_ref_at(ATK_TABLE(table), c.row, c.column);
+            EXPECT_EQ(at, child);
+            if (at)
+                g_object_unref(at);
+        }
+        g_object_unref(child);
+    }
+    EXPECT_EQ(IndexAt(table, -1, 0), -1);
+    EXPECT_EQ(IndexAt(table, 3, 0), -1);
+    // The selection (the current cell) is a child index as well.
+    AtkObject* selected = atk_selection_ref_selection(ATK_SELECTION(table), 0);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(atk_object_get_index_in_parent(selected), 11);
+    g_object_unref(selected);
+    EXPECT_EQ(grid->Controller().CurrentRow(), 0);
+    EXPECT_EQ(grid->Controller().CurrentColumn(), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A row the user adds or removes is told as the table's children too, at the
+// indices its cells have among the children (after the headers): added once
+// the row is there, removed with the indices and the objects the cells had.
+TEST_F(GridAccessibleTest, RowsAddedAndRemovedChangeTheChildrenAfterTheHeaders)
+{
+    Build(3);
+    AtkObject* table = Table();
+    SetMessageBoxHook([](const MessageBoxRequest&) { return ModalResult::OK; });
+    struct Change {
+        std::string what;  // "+index row,column" for an add, "-index" for a remove
+        AtkObject* child;  // the object passed with a remove
+    };
+    std::vector<Change> changes;
+    auto added = +[](AtkObject* self, guint index, gpointer, gpointer list) {
+        // What a reader asking for the child at once finds there.
+        AtkObject* child = atk_object_ref_accessible_child(self, static_cast<gint>(index));
+        std::string place = "<none>";
+        if (child) {
+            const int at = atk_object_get_index_in_parent(child);
+            place = at == static_cast<int>(index)
+                        ? std::to_string(RowAt(self, at)) + "," + std::to_string(ColumnAt(self, at))
+                        : "<index " + std::to_string(at) + ">";
+            g_object_unref(child);
+        }
+        static_cast<std::vector<Change>*>(list)->push_back(
+            {"+" + std::to_string(index) + " " + place, nullptr});
+    };
+    auto removed = +[](AtkObject*, guint index, gpointer child, gpointer list) {
+        static_cast<std::vector<Change>*>(list)->push_back(
+            {"-" + std::to_string(index), static_cast<AtkObject*>(child)});
+    };
+    g_signal_connect(table, "children-changed::add", G_CALLBACK(added), &changes);
+    g_signal_connect(table, "children-changed::remove", G_CALLBACK(removed), &changes);
+    // The cells of one row, as told: row's children from first to last (an
+    // add) or last to first (a remove).
+    auto told = [](char sign, int row) {
+        std::vector<std::string> out;
+        for (int c = 0; c < 11; ++c) {
+            const int column = sign == '+' ? c : 10 - c;
+            const std::string index = std::to_string(11 + row * 11 + column);
+            out.push_back(sign == '+' ? "+" + index + " " + std::to_string(row) + "," + std::to_string(column)
+                                      : "-" + index);
+        }
+        return out;
+    };
+    struct Step {
+        guint key;
+        GdkModifierType state;
+        std::vector<std::string> changes;
+    };
+    const GdkModifierType none = static_cast<GdkModifierType>(0);
+    const std::vector<Step> steps{
+        {GDK_Down, none, {}},                          // row 1: no change
+        {GDK_Insert, none, told('+', 1)},              // a new row before it
+        {GDK_Up, none, told('-', 1)},                  // untouched: cancelled
+        {GDK_End, GDK_CONTROL_MASK, {}},               // the last row
+        {GDK_Down, none, told('+', 3)},                // appended
+        {GDK_Escape, none, told('-', 3)},              // cancelled
+        {GDK_Home, GDK_CONTROL_MASK, {}},              // the first row
+        {GDK_Delete, GDK_CONTROL_MASK, told('-', 0)},  // deleted
+    };
+    AtkObject* first = atk_table_ref_at(ATK_TABLE(table), 0, 0);  // held until its row goes
+    for (const Step& step : steps) {
+        changes.clear();
+        Key(step.key, step.state);
+        std::vector<std::string> seen;
+        for (const Change& change : changes)
+            seen.push_back(change.what);
+        EXPECT_EQ(seen, step.changes) << "key " << gdk_keyval_name(step.key);
+    }
+    // The deleted row's cell that was made is passed with its remove.
+    ASSERT_EQ(changes.size(), 11u);
+    EXPECT_EQ(changes.back().what, "-11");
+    EXPECT_EQ(changes.back().child, first);
+    g_object_unref(first);
+    EXPECT_EQ(atk_object_get_n_accessible_children(table), 11 + 2 * 11);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(GridAccessibleTest, AnEmptyTableHasNoRows)
 {
     Build(0);
     AtkObject* table = Table();
     EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(table)), 0);
     EXPECT_EQ(atk_table_get_n_columns(ATK_TABLE(table)), 11);
-    EXPECT_EQ(atk_object_get_n_accessible_children(table), 0);
+    EXPECT_EQ(atk_object_get_n_accessible_children(table), 11);  // the headers only
     Key(GDK_Insert);
     EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(table)), 1);
     EXPECT_EQ(rowSignals, std::vector<std::string>{"+0,1"});
@@ -243,7 +383,7 @@ TEST_F(GridAccessibleTest, RowsAddedCancelledPostedAndDeletedAreSignalled)
     // Rows now: 7, 2, 3. The cell made for PLID 3 followed its row.
     EXPECT_EQ(NameAt(table, 0, 0), "7");
     EXPECT_EQ(atk_object_get_name(third), std::string("3"));
-    EXPECT_EQ(atk_object_get_index_in_parent(third), 2 * 11);
+    EXPECT_EQ(atk_object_get_index_in_parent(third), 11 + 2 * 11);
     EXPECT_EQ(LastActive(), "0,0 7");
 
     // The cell of a deleted row goes defunct.
@@ -355,7 +495,7 @@ TEST_F(GridAccessibleTest, CellsTakeTheFocusAndOpenTheEditor)
     AtkObject* table = Table();
     ASSERT_TRUE(ATK_IS_SELECTION(table));
     EXPECT_EQ(atk_selection_get_selection_count(ATK_SELECTION(table)), 1);
-    EXPECT_TRUE(atk_selection_is_child_selected(ATK_SELECTION(table), 0));
+    EXPECT_TRUE(atk_selection_is_child_selected(ATK_SELECTION(table), 11));  // cell (0, 0), after the headers
     AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), 2, 3);
     ASSERT_TRUE(atk_component_grab_focus(ATK_COMPONENT(cell)));
     EXPECT_EQ(grid->Controller().CurrentRow(), 2);
@@ -367,11 +507,11 @@ TEST_F(GridAccessibleTest, CellsTakeTheFocusAndOpenTheEditor)
     EXPECT_EQ(selected, cell);
     if (selected)
         g_object_unref(selected);
-    EXPECT_TRUE(atk_selection_is_child_selected(ATK_SELECTION(table), 2 * 11 + 3));
+    EXPECT_TRUE(atk_selection_is_child_selected(ATK_SELECTION(table), 11 + 2 * 11 + 3));
     g_object_unref(cell);
 
     // Selecting another child moves there; its action opens the editor.
-    ASSERT_TRUE(atk_selection_add_selection(ATK_SELECTION(table), 1 * 11 + 1));
+    ASSERT_TRUE(atk_selection_add_selection(ATK_SELECTION(table), 11 + 1 * 11 + 1));
     EXPECT_EQ(grid->Controller().CurrentRow(), 1);
     EXPECT_EQ(grid->Controller().CurrentColumn(), 1);
     cell = atk_table_ref_at(ATK_TABLE(table), 0, 0);
@@ -407,6 +547,37 @@ TEST_F(GridAccessibleTest, HeadersHavePlacesAndShowOnlyInView)
     EXPECT_TRUE(showing(10));
 }
 
+// Columns set anew (here: the first two swapped) give new headers; one held
+// from before is defunct and no longer a child of the table.
+TEST_F(GridAccessibleTest, HeadersGoWithTheirColumns)
+{
+    Build(3);
+    AtkObject* table = Table();
+    AtkObject* old = atk_object_ref_accessible_child(table, 1);
+    ASSERT_NE(old, nullptr);
+    EXPECT_STREQ(atk_object_get_name(old), "ATitel");
+    std::vector<GridColumn> columns = grid->Controller().Columns();
+    std::swap(columns[0], columns[1]);
+    grid->Controller().SetColumns(columns);
+    Pump();
+    AtkStateSet* states = atk_object_ref_state_set(old);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT));
+    g_object_unref(states);
+    EXPECT_EQ(atk_object_get_parent(old), nullptr);
+    EXPECT_EQ(atk_object_get_index_in_parent(old), -1);
+    g_object_unref(old);
+    const std::vector<std::string> expected{"ATitel", "PLID"};
+    for (int c = 0; c < 2; ++c) {
+        AtkObject* header = atk_object_ref_accessible_child(table, c);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(atk_object_get_name(header), expected[c]);
+        EXPECT_EQ(atk_object_get_index_in_parent(header), c);
+        EXPECT_EQ(header, atk_table_get_column_header(ATK_TABLE(table), c));
+        g_object_unref(header);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 // On an empty table the new row removed by Up leaves the focus on the table,
 // never on the cell that went.
 TEST_F(GridAccessibleTest, ARemovedNewRowLeavesTheFocusOnTheTable)
@@ -422,7 +593,7 @@ TEST_F(GridAccessibleTest, ARemovedNewRowLeavesTheFocusOnTheTable)
     EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT));
     g_object_unref(states);
     g_object_unref(cell);
-    EXPECT_EQ(atk_object_get_n_accessible_children(table), 0);
+    EXPECT_EQ(atk_object_get_n_accessible_children(table), 11);  // the headers only
 }
 
 TEST_F(GridAccessibleTest, GoesDefunctWithTheGrid)
