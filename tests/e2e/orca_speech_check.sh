@@ -42,6 +42,9 @@ if [ -z "${E2E_OWN_BUS:-}" ]; then
   exit $status
 fi
 . "$E2E_LIB"
+# Orca speaks in the language of the locale: the table is in English.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
 command -v orca >/dev/null || fail "orca is missing (Debian package orca)"
 "$PYTHON" -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (Debian package python3-pyatspi)"
 SPEECH="$E2E_DIR/orca_speech.py"
@@ -60,7 +63,10 @@ stop_orca() {
   fi
   ORCA_PID=
 }
-trap 'stop_orca; e2e_cleanup' EXIT
+# The table so far is printed whatever ends the test.
+reported=
+report() { reported=1; "$PYTHON" "$SPEECH" report "$RESULTS" || true; }
+trap 'stop_orca; if [ -z "$reported" ] && [ -s "$RESULTS" ]; then report; fi; e2e_cleanup' EXIT
 
 log_size() { stat -c %s "$ORCA_LOG" 2>/dev/null || echo 0; }
 # Waits until Orca has said $1 after byte $2 of its log and fell quiet.
@@ -123,6 +129,6 @@ for _ in $(seq 50); do grep -q "^cell 2 10 " "$E2E_TMP/stock.out" && break; slee
 speech_run stock "$E2E_TMP/stock.out"
 kill_app
 
-"$PYTHON" "$SPEECH" report "$RESULTS"
+report
 [ -z "$failed" ] || fail "what Orca spoke differs from the table in:$failed"
 echo "ok"
