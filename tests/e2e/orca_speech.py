@@ -12,7 +12,8 @@ the deadline (ORCA_TEST_DEADLINE, seconds since the epoch).
       "cell ROW COLUMN X Y" line of the file CELLS. What was heard is added
       to the file RESULTS.
   orca_speech.py LOG ready TEXT OFFSET
-      waits for Orca to say TEXT after byte OFFSET of its log.
+      waits for Orca to say TEXT after byte OFFSET of its log; with TEXT
+      "focus:[role | name]", for Orca to take that object as the focus.
   orca_speech.py report RESULTS
       prints the table: each case, the program's and the stock tree view's
       steps, what was expected and what was heard.
@@ -208,9 +209,17 @@ def releases(log):
 
 
 def ready(log, text, offset):
-    """Waits until Orca has said text (after offset bytes of its log), then
-    until it falls quiet."""
-    if not wait(lambda: text in spoken(read(log)[offset:]), 45):
+    """Waits until Orca has said text (after offset bytes of its log), or
+    has taken the object "focus:[role | name]" as its focus, then until it
+    falls quiet. (What Orca says when a program starts depends on the order
+    its first events come in; where the focus is does not.)"""
+    if text.startswith("focus:"):
+        focus = "EVENT MANAGER: locusOfFocus: " + text[len("focus:"):] + " "
+        if not wait(lambda: focus in read(log)[offset:], 45):
+            print("FAIL: Orca never took %s as the focus; it said: %s"
+                  % (text[len("focus:"):], " | ".join(spoken(read(log)[offset:]))))
+            return 1
+    elif not wait(lambda: text in spoken(read(log)[offset:]), 45):
         print("FAIL: Orca never said %r; it said: %s" % (text, " | ".join(spoken(read(log)[offset:]))))
         return 1
     quiet(log, 1.5)

@@ -69,7 +69,8 @@ report() { reported=1; "$PYTHON" "$SPEECH" report "$RESULTS" || true; }
 trap 'stop_orca; if [ -z "$reported" ] && [ -s "$RESULTS" ]; then report; fi; e2e_cleanup' EXIT
 
 log_size() { stat -c %s "$ORCA_LOG" 2>/dev/null || echo 0; }
-# Waits until Orca has said $1 after byte $2 of its log and fell quiet.
+# Waits until Orca has said $1 (or taken "focus:[role | name]" as its focus)
+# after byte $2 of its log and fell quiet.
 wait_spoken() { "$PYTHON" "$SPEECH" "$ORCA_LOG" ready "$1" "$2" || fail "Orca's speech"; }
 # Presses the steps of one run of the table and checks what Orca spoke.
 speech_run() {  # run [cells]
@@ -93,7 +94,7 @@ offset=$(log_size)
 make_playlist 3
 start_app
 MAIN_WID=$(wait_window Form1)
-wait_spoken "(MEMO) selected." "$offset"  # the edit box has the focus
+wait_spoken "focus:[text | ATitel]" "$offset"  # the edit box has the focus
 for row in 0 1 2; do
   for column in 0 1 2; do echo "cell $row $column $(grid_cell_point "$MAIN_WID" $row $column)"; done
 done >"$E2E_TMP/cells"
@@ -104,7 +105,7 @@ assert_eq "1|2|3" "$(db_plids)" "rows after the keys"
 # An empty table.
 offset=$(log_size)
 restart_on_playlist 0
-wait_spoken "(memo) selected." "$offset"
+wait_spoken "focus:[text | ATitel]" "$offset"
 speech_run empty
 assert_running
 assert_eq "" "$(db_plids)" "rows after the keys"
@@ -112,7 +113,7 @@ assert_eq "" "$(db_plids)" "rows after the keys"
 # A failed write.
 offset=$(log_size)
 restart_on_playlist 3
-wait_spoken "(MEMO) selected." "$offset"
+wait_spoken "focus:[text | ATitel]" "$offset"
 speech_run failed-write
 assert_running
 assert_eq "1|2|3" "$(db_plids)" "rows after the failed write"
@@ -124,7 +125,7 @@ offset=$(log_size)
 "$STOCK_TREEVIEW_BIN" 3 --cursor >"$E2E_TMP/stock.out" 2>&1 &
 APP_PID=$!
 wait_window "Stock grid" >/dev/null
-wait_spoken "1." "$offset"
+wait_spoken "focus:[table cell | 1]" "$offset"
 for _ in $(seq 50); do grep -q "^cell 2 10 " "$E2E_TMP/stock.out" && break; sleep 0.1; done
 speech_run stock "$E2E_TMP/stock.out"
 kill_app
