@@ -180,11 +180,30 @@ def deadline():
     return float(os.environ.get("ORCA_TEST_DEADLINE", time.time() + 120))
 
 
+def orca_running():
+    """False once the Orca process (ORCA_TEST_PID) has ended."""
+    pid = os.environ.get("ORCA_TEST_PID")
+    if not pid:
+        return True
+    try:
+        with open("/proc/%s/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2:].split()[0] != "Z"
+
+
+class OrcaEnded(Exception):
+    pass
+
+
 def wait(predicate, timeout):
     end = min(time.monotonic() + timeout, time.monotonic() + deadline() - time.time())
     while True:
         if predicate():
             return True
+        if not orca_running():
+            raise OrcaEnded()
         if time.monotonic() >= end:
             return False
         time.sleep(0.05)
@@ -268,14 +287,21 @@ def run(log, results, name, cells):
                 failures += 1
                 continue
             start = len(read(log))
-            if not press(log, keys, cells):
-                stopped = "not run: Orca never got the keys before"
-                print("FAIL [%s]: Orca never got the keys" % keys)
-                heard_all.append((case.name, keys, expected, None, "Orca never got the keys"))
+            try:
+                if not press(log, keys, cells):
+                    stopped = "not run: Orca never got the keys before"
+                    print("FAIL [%s]: Orca never got the keys" % keys)
+                    heard_all.append((case.name, keys, expected, None, "Orca never got the keys"))
+                    failures += 1
+                    continue
+                # The expected speech, in order, then nothing more for a while.
+                wait(lambda: spoken(read(log)[start:])[: len(expected)] == expected, 10)
+            except OrcaEnded:
+                stopped = "not run: Orca had ended"
+                print("FAIL [%s]: Orca ended" % keys)
+                heard_all.append((case.name, keys, expected, None, "Orca ended"))
                 failures += 1
                 continue
-            # The expected speech, in order, then nothing more for a while.
-            wait(lambda: spoken(read(log)[start:])[: len(expected)] == expected, 10)
             quiet(log, 1.5)
             heard = spoken(read(log)[start:])
             if heard == expected:
@@ -321,6 +347,14 @@ def report(results):
 
 
 def main():
+    try:
+        return steps_or_wait()
+    except OrcaEnded:
+        print("FAIL: Orca ended")
+        return 1
+
+
+def steps_or_wait():
     if sys.argv[1] == "report":
         return report(sys.argv[2])
     log = sys.argv[1]

@@ -71,7 +71,10 @@ trap 'stop_orca; if [ -z "$reported" ] && [ -s "$RESULTS" ]; then report; fi; e2
 log_size() { stat -c %s "$ORCA_LOG" 2>/dev/null || echo 0; }
 # Waits until Orca has said $1 (or taken "focus:[role | name]" as its focus)
 # after byte $2 of its log and fell quiet.
-wait_spoken() { "$PYTHON" "$SPEECH" "$ORCA_LOG" ready "$1" "$2" || fail "Orca's speech"; }
+wait_spoken() {
+  "$PYTHON" "$SPEECH" "$ORCA_LOG" ready "$1" "$2" ||
+    { echo "--- Orca's output:" >&2; cat "$E2E_TMP/orca.out" >&2; fail "Orca's speech"; }
+}
 # Presses the steps of one run of the table and checks what Orca spoke.
 speech_run() {  # run [cells]
   "$PYTHON" "$SPEECH" "$ORCA_LOG" "$RESULTS" "$@" || failed+=" $1"
@@ -86,6 +89,8 @@ e2e_display wm
 ORCA_TEST_LOG="$ORCA_LOG" PYTHONPATH="$E2E_DIR/orca_site" \
   orca -u "$E2E_TMP/orca-prefs" --debug-file "$ORCA_LOG" >"$E2E_TMP/orca.out" 2>&1 &
 ORCA_PID=$!
+# The waits for Orca's speech end as soon as Orca has.
+export ORCA_TEST_PID=$ORCA_PID
 wait_spoken "Screen reader on." 0
 
 # The program on three rows; the cells it clicks, as shown with the grid
