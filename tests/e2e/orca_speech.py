@@ -127,7 +127,15 @@ TABLE = [
                 ("Down", ROW_2),
                 ("1", ["row being edited"]),
                 ("Return", ["ATitel column header (MEMO)", "row being edited."]),
-                ("Down", ["alert Error.", "OK push button."]),
+                (
+                    "Down",
+                    [
+                        "alert Error.",
+                        "SQL Error: constraint failed. Press OK to ignore and risk data corruption. "
+                        "Press Abort to kill the program.",
+                        "OK push button.",
+                    ],
+                ),
                 ("Return", ["1.", "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)", "row being edited."]),
             ],
         },
@@ -156,8 +164,9 @@ TABLE = [
 ]
 
 # "SPEECH OUTPUT: 'text'" and then the voice: "{...}", "[{...}]" or
-# " voice=name{...}"; the echo of a key is its name and a space.
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s?[\[{]")
+# " voice=name{...}"; the echo of a key is its name and a space. A text of
+# several lines (an alert's message) goes on in lines indented by 18 spaces.
+SPEECH = re.compile(r"SPEECH OUTPUT: '((?:[^\n]|\n {18})*?)'(?: voice=\w+)?\s?[\[{]")
 
 
 def read(log):
@@ -169,10 +178,10 @@ def spoken(text):
     """The utterances of a part of the log, without the echo of keys (which
     Orca speaks with a trailing space)."""
     result = []
-    for line in text.splitlines():
-        m = SPEECH.search(line)
-        if m and not m.group(1).endswith(" "):
-            result.append(m.group(1))
+    for m in SPEECH.finditer(text):
+        if not m.group(1).endswith(" "):
+            # The lines of a text joined by spaces, as they are heard.
+            result.append(re.sub(r"\s*\n\s*", " ", m.group(1)))
     return result
 
 
