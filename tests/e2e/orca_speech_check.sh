@@ -1,90 +1,140 @@
 # What the Orca screen reader speaks, key by key, in the program and in a
 # stock GtkTreeView of the same rows (tests/e2e/orca_speech.py holds the
-# table of keys and speech): one announcement per step, for the cell the step
-# ends on; the row's state (new, being edited, a change dropped, a failed
-# write kept); the focus never left on a row that went away.
+# table of cases: keys and the speech expected on each side): one
+# announcement per step, for the cell the step ends on; the row's state (new,
+# being edited, a change dropped, a failed write kept); the focus never left
+# on a row that went away. The table is printed at the end.
 #
 # Orca runs here with its own D-Bus session and accessibility bus, its
 # settings in a fresh folder (no first-run questions), its speech read from
-# its debug log; speech-dispatcher need not produce sound.
-#
-# A home of its own, set before the session bus starts, so the bus and the
-# services it starts (the accessibility bus, whose socket lives in the home's
-# cache) and Orca find nothing of the user's or of another run's.
+# its debug log; speech-dispatcher need not produce sound. Every wait is
+# bounded: the whole test ends within ORCA_TEST_SECONDS (default 200), and a
+# failure shows the end of Orca's log. Nothing it started outlives it
+# (orca_session.py ends whatever is left: Orca, speech-dispatcher, the
+# buses, the X server).
+E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+PYTHON=/usr/bin/python3
 if [ -z "${E2E_OWN_BUS:-}" ]; then
+  # A home of its own, set before the session bus starts, so the bus and the
+  # services it starts (the accessibility bus, whose socket lives in the
+  # home's cache) and Orca find nothing of the user's or of another run's.
   ORCA_TEST_HOME=$(mktemp -d /tmp/playlistedit-orca-XXXXXX)
   export ORCA_TEST_HOME HOME="$ORCA_TEST_HOME/home" XDG_CONFIG_HOME="$ORCA_TEST_HOME/config" \
     XDG_DATA_HOME="$ORCA_TEST_HOME/data" XDG_CACHE_HOME="$ORCA_TEST_HOME/cache" \
     XDG_RUNTIME_DIR="$ORCA_TEST_HOME/runtime"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
+  seconds=${ORCA_TEST_SECONDS:-200}
+  # The steps stop a little before the whole run is ended.
+  export ORCA_TEST_DEADLINE=$(($(date +%s) + seconds - 20))
   status=0
-  E2E_OWN_BUS=1 dbus-run-session -- bash "$0" "$@" || status=$?
+  E2E_OWN_BUS=1 "$PYTHON" "$E2E_DIR/orca_session.py" "$seconds" dbus-run-session -- bash "$0" "$@" || status=$?
+  log="$ORCA_TEST_HOME/orca.log"
+  if [ $status -ne 0 ] && [ -f "$log" ]; then
+    echo "--- what Orca spoke last:" >&2
+    grep -a "SPEECH OUTPUT:" "$log" | tail -n 20 | cut -c1-200 >&2 || true
+    echo "--- the end of Orca's log:" >&2
+    tail -n 60 "$log" | cut -c1-200 >&2
+  fi
+  # ORCA_LOG_KEEP=FILE keeps Orca's log for a look at what it heard.
+  if [ -n "${ORCA_LOG_KEEP:-}" ] && [ -f "$log" ]; then cp "$log" "$ORCA_LOG_KEEP"; fi
   rm -rf "$ORCA_TEST_HOME"
   exit $status
 fi
 . "$E2E_LIB"
+# Orca speaks in the language of the locale: the table is in English.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
 command -v orca >/dev/null || fail "orca is missing (Debian package orca)"
-SPEECH="$(dirname "${BASH_SOURCE[0]}")/orca_speech.py"
-PYTHON=/usr/bin/python3
+"$PYTHON" -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (Debian package python3-pyatspi)"
+SPEECH="$E2E_DIR/orca_speech.py"
 export GTK_MODULES=gail:atk-bridge
 unset NO_AT_BRIDGE
 
-ORCA_LOG="$E2E_TMP/orca.log"
+ORCA_LOG="$ORCA_TEST_HOME/orca.log"
+RESULTS="$E2E_TMP/results"
 ORCA_PID=
 stop_orca() {
-  if [ -n "$ORCA_PID" ]; then kill "$ORCA_PID" 2>/dev/null || true; wait "$ORCA_PID" 2>/dev/null || true; fi
+  if [ -n "$ORCA_PID" ]; then
+    kill "$ORCA_PID" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$ORCA_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$ORCA_PID" 2>/dev/null || true
+    wait "$ORCA_PID" 2>/dev/null || true
+  fi
   ORCA_PID=
 }
-# ORCA_LOG_KEEP=FILE keeps Orca's log for a look at what it heard.
-trap 'stop_orca; if [ -n "${ORCA_LOG_KEEP:-}" ]; then cp "$ORCA_LOG" "$ORCA_LOG_KEEP"; fi; e2e_cleanup' EXIT
+# The table so far is printed whatever ends the test.
+reported=
+report() { reported=1; "$PYTHON" "$SPEECH" report "$RESULTS" || true; }
+trap 'stop_orca; if [ -z "$reported" ] && [ -s "$RESULTS" ]; then report; fi; e2e_cleanup' EXIT
 
 log_size() { stat -c %s "$ORCA_LOG" 2>/dev/null || echo 0; }
-# Waits until Orca has said $1 after byte $2 of its log and fell quiet.
-wait_spoken() { "$PYTHON" "$SPEECH" "$ORCA_LOG" ready "$1" "$2" || fail "Orca's speech (log: $ORCA_LOG)"; }
+# Waits until Orca has said $1 (or taken "focus:[role | name]" as its focus)
+# after byte $2 of its log and fell quiet.
+wait_spoken() {
+  "$PYTHON" "$SPEECH" "$ORCA_LOG" ready "$1" "$2" ||
+    { echo "--- Orca's output:" >&2; cat "$E2E_TMP/orca.out" >&2; fail "Orca's speech"; }
+}
+# Presses the steps of one run of the table and checks what Orca spoke.
+speech_run() {  # run [cells]
+  "$PYTHON" "$SPEECH" "$ORCA_LOG" "$RESULTS" "$@" || failed+=" $1"
+}
+failed=
 
+# One display and its window manager for Orca and the programs.
 e2e_display wm
 : >"$ORCA_LOG"
 # Orca's log is written line by line (orca_site/sitecustomize.py), so the
 # test reads speech as soon as it is spoken.
-ORCA_TEST_LOG="$ORCA_LOG" PYTHONPATH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/orca_site" \
+ORCA_TEST_LOG="$ORCA_LOG" PYTHONPATH="$E2E_DIR/orca_site" \
   orca -u "$E2E_TMP/orca-prefs" --debug-file "$ORCA_LOG" >"$E2E_TMP/orca.out" 2>&1 &
 ORCA_PID=$!
+# The waits for Orca's speech end as soon as Orca has.
+export ORCA_TEST_PID=$ORCA_PID
 wait_spoken "Screen reader on." 0
 
-# The program on three rows.
+# The program on three rows; the cells it clicks, as shown with the grid
+# scrolled to the top and left.
 offset=$(log_size)
-start_on_playlist 3
-wait_spoken "(MEMO) selected." "$offset"  # the edit box has the focus
-"$PYTHON" "$SPEECH" "$ORCA_LOG" program || fail "what Orca spoke in the program"
+make_playlist 3
+start_app
+MAIN_WID=$(wait_window Form1)
+wait_spoken "focus:[text | ATitel]" "$offset"  # the edit box has the focus
+for row in 0 1 2; do
+  for column in 0 1 2; do echo "cell $row $column $(grid_cell_point "$MAIN_WID" $row $column)"; done
+done >"$E2E_TMP/cells"
+speech_run program "$E2E_TMP/cells"
 assert_running
 assert_eq "1|2|3" "$(db_plids)" "rows after the keys"
-kill_app
 
 # An empty table.
 offset=$(log_size)
 restart_on_playlist 0
-wait_spoken "(memo) selected." "$offset"
-"$PYTHON" "$SPEECH" "$ORCA_LOG" empty || fail "what Orca spoke on an empty table"
+wait_spoken "focus:[text | ATitel]" "$offset"
+speech_run empty
 assert_running
 assert_eq "" "$(db_plids)" "rows after the keys"
-kill_app
 
 # A failed write.
 offset=$(log_size)
 restart_on_playlist 3
-wait_spoken "(MEMO) selected." "$offset"
-"$PYTHON" "$SPEECH" "$ORCA_LOG" failed-write || fail "what Orca spoke around a failed write"
+wait_spoken "focus:[text | ATitel]" "$offset"
+speech_run failed-write
 assert_running
 assert_eq "1|2|3" "$(db_plids)" "rows after the failed write"
 kill_app
 
-# The stock tree view.
+# The stock tree view, its cursor on the first cell; it prints its cells'
+# screen points once shown.
 offset=$(log_size)
-"$STOCK_TREEVIEW_BIN" 3 >"$E2E_TMP/stock.out" 2>&1 &
+"$STOCK_TREEVIEW_BIN" 3 --cursor >"$E2E_TMP/stock.out" 2>&1 &
 APP_PID=$!
 wait_window "Stock grid" >/dev/null
-wait_spoken "table with 3 rows 11 columns." "$offset"
-"$PYTHON" "$SPEECH" "$ORCA_LOG" stock || fail "what Orca spoke in the stock tree view"
+wait_spoken "focus:[table cell | 1]" "$offset"
+for _ in $(seq 50); do grep -q "^cell 2 10 " "$E2E_TMP/stock.out" && break; sleep 0.1; done
+speech_run stock "$E2E_TMP/stock.out"
 kill_app
+
+report
+[ -z "$failed" ] || fail "what Orca spoke differs from the table in:$failed"
 echo "ok"

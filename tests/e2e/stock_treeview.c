@@ -2,13 +2,19 @@
  * accessibility test: the same walk that checks the grid must pass on it, so
  * the walk checks what screen readers rely on, not the grid's own shape.
  *
- * Usage: stock_treeview ROWS. Shows rows 1..ROWS as the grid does for the
- * test playlist (PLID, "(MEMO)" for ATitel and APfad, "(memo)" elsewhere)
- * in a window titled "Stock grid". Insert adds an empty row before the
- * cursor row, Ctrl+Delete removes the cursor row. */
+ * Usage: stock_treeview ROWS [--cursor]. Shows rows 1..ROWS as the grid
+ * does for the test playlist (PLID, "(MEMO)" for ATitel and APfad, "(memo)"
+ * elsewhere) in a window titled "Stock grid". Insert adds an empty row
+ * before the cursor row, Ctrl+Delete removes the cursor row. With --cursor
+ * the cursor starts on the first cell, as the grid's does, and once the
+ * window is shown the screen point of every cell's middle is printed, one
+ * "cell ROW COLUMN X Y" line each (rows and columns counted from 0), for a
+ * test that clicks a cell. */
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 enum { COLUMNS = 11 };
 static const char* const titles[COLUMNS] = {"PLID", "ATitel", "APfad", "ARegist", "AOpenv", "Af1",
@@ -54,6 +60,33 @@ static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data)
     return handled;
 }
 
+static gboolean print_cell_points(gpointer data)
+{
+    GtkTreeView* view = GTK_TREE_VIEW(data);
+    GtkTreeModel* model = gtk_tree_view_get_model(view);
+    int x0 = 0, y0 = 0;
+    gdk_window_get_origin(gtk_tree_view_get_bin_window(view), &x0, &y0);
+    for (int r = 0; r < gtk_tree_model_iter_n_children(model, NULL); ++r) {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(r, -1);
+        for (int c = 0; c < COLUMNS; ++c) {
+            GdkRectangle area;
+            gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, c), &area);
+            printf("cell %d %d %d %d\n", r, c, x0 + area.x + area.width / 2, y0 + area.y + area.height / 2);
+        }
+        gtk_tree_path_free(path);
+    }
+    fflush(stdout);
+    return FALSE;
+}
+
+static gboolean on_map(GtkWidget* window, GdkEvent* event, gpointer view)
+{
+    (void)window;
+    (void)event;
+    g_idle_add(print_cell_points, view);
+    return FALSE;
+}
+
 int main(int argc, char** argv)
 {
     gtk_init(&argc, &argv);
@@ -85,6 +118,13 @@ int main(int argc, char** argv)
     gtk_container_add(GTK_CONTAINER(scrolled), view);
     gtk_container_add(GTK_CONTAINER(window), scrolled);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    if (argc > 2 && strcmp(argv[2], "--cursor") == 0) {
+        GtkTreePath* first = gtk_tree_path_new_first();
+        gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), first, gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0),
+                                 FALSE);
+        gtk_tree_path_free(first);
+        g_signal_connect(window, "map-event", G_CALLBACK(on_map), view);
+    }
     gtk_widget_show_all(window);
     gtk_main();
     return 0;
