@@ -125,6 +125,57 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The figures a measuring process printed, separated by blanks.
+std::vector<double> FiguresOf(const std::string& text, std::size_t count)
+{
+    std::vector<double> values;
+    const char* at = text.c_str();
+    for (std::size_t i = 0; i < count; ++i) {
+        char* end = nullptr;
+        values.push_back(std::strtod(at, &end));
+        if (end == at)
+            throw std::runtime_error("a measuring process failed: " + text);
+        at = end;
+    }
+    return values;
+}
+
+// The floor once: wall and processor seconds.
+std::string TimeFloor(const std::string& path)
+{
+    const auto start = Clock::now();
+    const double cpu = CpuSeconds();
+    bench::ReadWithPlainLoop(path);
+    const double cpuUsed = CpuSeconds() - cpu;
+    return std::to_string(SecondsSince(start)) + " " + std::to_string(cpuUsed);
+}
+
+// ZQuery1 opened and every row read, then a walk over the rows in memory:
+// wall and processor seconds of the open, wall seconds of the walk, the rows
+// and the engine calls the walk made.
+std::string TimeOpen(const std::string& path)
+{
+    Program program(path, false);
+    auto start = Clock::now();
+    const double cpu = CpuSeconds();
+    program.query->Open();
+    const int rows = program.query->RecordCount();
+    const double openCpu = CpuSeconds() - cpu;
+    const double openTime = SecondsSince(start);
+
+    long long events = 0;
+    sqlite3_trace_v2(program.connection->Handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, CountEngineEvent,
+                     &events);
+    start = Clock::now();
+    program.query->First();
+    while (!program.query->Eof())
+        program.query->Next();
+    const double walkTime = SecondsSince(start);
+    sqlite3_trace_v2(program.connection->Handle(), 0, nullptr, nullptr);
+    return std::to_string(openTime) + " " + std::to_string(openCpu) + " " + std::to_string(walkTime) + " " +
+           std::to_string(rows) + " " + std::to_string(events);
+}
+
 int Child(const std::string& mode, const std::string& path)
 {
     // The results only have to be used so that nothing is left out.
@@ -162,36 +213,26 @@ int main(int argc, char** argv)
         std::printf("table: %lld rows, payload %.1f MB (text bytes + 8 per integer)\n\n", payload.rows,
                     static_cast<double>(payload.bytes) / 1e6);
 
-        // Time, the two alternated after a warm-up of the file cache.
+        // Time, the two alternated after a warm-up of the file cache. Each
+        // run is a fresh process, as a user's start is: a process that has
+        // once run a second thread (the program's page filler) pays for it
+        // in every lock and heap call after, which would slow a floor run
+        // made in it.
         bench::ReadWithPlainLoop(path);
         std::vector<double> floorTimes, openTimes, walkTimes, floorCpu, openCpu;
         long long walkEvents = 0;
         int counted = 0;
         for (int round = 0; round < rounds; ++round) {
-            auto start = Clock::now();
-            double cpu = CpuSeconds();
-            bench::ReadWithPlainLoop(path);
-            floorCpu.push_back(CpuSeconds() - cpu);
-            floorTimes.push_back(SecondsSince(start));
-
-            Program program(path, false);
-            start = Clock::now();
-            cpu = CpuSeconds();
-            program.query->Open();
-            counted = program.query->RecordCount();
-            openCpu.push_back(CpuSeconds() - cpu);
-            openTimes.push_back(SecondsSince(start));
-
-            long long events = 0;
-            sqlite3_trace_v2(program.connection->Handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW,
-                             CountEngineEvent, &events);
-            start = Clock::now();
-            program.query->First();
-            while (!program.query->Eof())
-                program.query->Next();
-            walkTimes.push_back(SecondsSince(start));
-            sqlite3_trace_v2(program.connection->Handle(), 0, nullptr, nullptr);
-            walkEvents += events;
+            const std::vector<double> floor =
+                FiguresOf(pe::test::InChild([&] { return TimeFloor(path); }), 2);
+            floorTimes.push_back(floor[0]);
+            floorCpu.push_back(floor[1]);
+            const std::vector<double> open = FiguresOf(pe::test::InChild([&] { return TimeOpen(path); }), 5);
+            openTimes.push_back(open[0]);
+            openCpu.push_back(open[1]);
+            walkTimes.push_back(open[2]);
+            counted = static_cast<int>(open[3]);
+            walkEvents += static_cast<long long>(open[4]);
         }
         const double floorTime = Median(floorTimes);
         const double openTime = Median(openTimes);
