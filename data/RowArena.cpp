@@ -36,11 +36,8 @@ void RowArena::FillNextStep() noexcept
     // The fast path now runs to a step further, and the step after that one
     // is asked to be faulted in.
     end_ += std::min(kFillStep, static_cast<std::size_t>(chunkEnd_ - end_));
-    if (filled_ < chunkEnd_) {
-        const std::size_t length = std::min(kFillStep, static_cast<std::size_t>(chunkEnd_ - filled_));
-        filler_.Fill(filled_, length);
-        filled_ += length;
-    }
+    if (end_ < chunkEnd_)
+        filler_.Fill(end_, std::min(kFillStep, static_cast<std::size_t>(chunkEnd_ - end_)));
 }
 
 unsigned char* RowArena::AllocateBeyondMark(std::size_t size)
@@ -102,10 +99,9 @@ unsigned char* RowArena::AllocateInNewChunk(std::size_t size)
         // The blocks written into the first step fault it in themselves;
         // the filler is a step ahead of them from the start.
         end_ = next_;
-        filled_ = next_ + std::min(kFillStep, chunk.length);
         FillNextStep();
     } else {
-        end_ = filled_ = chunkEnd_;
+        end_ = chunkEnd_;
     }
     nextChunk_ = std::min(std::max(nextChunk_, chunk.length) * 2, kLargestChunk);
     return AllocateBeyondMark(size);
@@ -123,7 +119,7 @@ void RowArena::Release() noexcept
             std::free(chunk.memory);
     }
     chunks_.clear();
-    next_ = end_ = chunkEnd_ = filled_ = nullptr;
+    next_ = end_ = chunkEnd_ = nullptr;
     nextChunk_ = 0;
 }
 

@@ -53,8 +53,7 @@ private:
     // Where the fast path stops: the chunk's end, or before it the place
     // where the next step of the chunk is to be faulted in.
     unsigned char* end_ = nullptr;
-    unsigned char* chunkEnd_ = nullptr;
-    unsigned char* filled_ = nullptr;  // the end of what was asked to be faulted in
+    unsigned char* chunkEnd_ = nullptr;  // the filler is a step past end_
     PageFiller filler_;
     std::size_t nextChunk_ = 0;
 };
