@@ -43,7 +43,7 @@ for sql in fuzz/corpus/open_database/*.sql; do
   fi
 done
 mkdir -p "$build/seeds/form_description"
-cp ui/*.lfm "$build/seeds/form_description/"
+cp ui/main/*.lfm "$build/seeds/form_description/"
 
 failed=()
 for target in "${targets[@]}"; do

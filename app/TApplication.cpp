@@ -2,12 +2,12 @@
 
 #include "DebugLog.h"
 #include "ErrorReport.h"
-#include "data/DriverManager.h"
-#include "data/Exceptions.h"
-#include "ui/ErrorSink.h"
-#include "ui/MessageBox.h"
-#include "ui/TForm.h"
-#include "ui/unit1.h"
+#include "data/base/Exceptions.h"
+#include "data/engine/DriverManager.h"
+#include "ui/form/TForm.h"
+#include "ui/main/unit1.h"
+#include "ui/widgets/ErrorSink.h"
+#include "ui/widgets/MessageBox.h"
 
 #include <gtk/gtk.h>
 

@@ -3,7 +3,7 @@
 // of the process.
 #pragma once
 
-#include "data/TComponent.h"
+#include "data/base/TComponent.h"
 
 #include <exception>
 #include <memory>

@@ -1,8 +1,8 @@
 // playlistedit: shows and edits the playlist table of the configured SQLite
 // database in one window.
 #include "app/TApplication.h"
-#include "ui/TForm.h"
-#include "ui/unit1.h"
+#include "ui/form/TForm.h"
+#include "ui/main/unit1.h"
 
 int main(int argc, char** argv)
 {

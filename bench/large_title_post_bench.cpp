@@ -12,10 +12,10 @@
 // set (VmHWM, reset just before the measured step) over what the process
 // held right before it. The file lies in /dev/shm unless a folder is given.
 #include "bench_playlist.h"
-#include "data/DriverManager.h"
 #include "data/PlaylistQueryFixture.h"
-#include "data/TField.h"
-#include "data/TZQuery.h"
+#include "data/dataset/TField.h"
+#include "data/dataset/TZQuery.h"
+#include "data/engine/DriverManager.h"
 #include "support/ChildProcess.h"
 
 #include <sqlite3.h>

@@ -7,12 +7,12 @@
 // what that check costs. The variants run alternately, several rounds each;
 // the medians and their ratio to the loop are printed.
 #include "bench_playlist.h"
-#include "data/DriverManager.h"
 #include "data/PlaylistQueryFixture.h"
-#include "data/TField.h"
-#include "data/TZConnection.h"
-#include "data/TZQuery.h"
-#include "data/WriteBack.h"
+#include "data/dataset/TField.h"
+#include "data/dataset/TZQuery.h"
+#include "data/engine/DriverManager.h"
+#include "data/engine/TZConnection.h"
+#include "data/table/WriteBack.h"
 
 #include <sqlite3.h>
 

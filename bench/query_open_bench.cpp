@@ -9,11 +9,11 @@
 // Usage: query_open_bench [database-file] [rounds]
 // The file is created with 1,000,000 rows when it does not exist.
 #include "bench_playlist.h"
-#include "data/DriverManager.h"
 #include "data/PlaylistQueryFixture.h"
-#include "data/TField.h"
-#include "data/TZConnection.h"
-#include "data/TZQuery.h"
+#include "data/dataset/TField.h"
+#include "data/dataset/TZQuery.h"
+#include "data/engine/DriverManager.h"
+#include "data/engine/TZConnection.h"
 #include "support/ChildProcess.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 # Turns each stored window description into a named resource compiled into
 # the program. The resource name is the file name without extension.
-set(out "// Generated: the stored window descriptions.\n#include \"ui/Resources.h\"\n\nnamespace pe {\nnamespace {\n")
+set(out "// Generated: the stored window descriptions.\n#include \"ui/form/Resources.h\"\n\nnamespace pe {\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(file ${IN})

@@ -3,7 +3,7 @@
 // reading of the kind rules, must not depend on letter case, and a "String"
 // without a length must never come back.
 #include "FuzzCheck.h"
-#include "data/ColumnKind.h"
+#include "data/rows/ColumnKind.h"
 
 #include <climits>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // built and no toolkit is touched). Any text either parses into a tree or
 // fails with EReadError naming the line; nothing else may escape.
 #include "FuzzCheck.h"
-#include "data/Exceptions.h"
-#include "ui/FormReader.h"
+#include "data/base/Exceptions.h"
+#include "ui/form/FormReader.h"
 
 #include <cstddef>
 #include <cstdint>

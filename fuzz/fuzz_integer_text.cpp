@@ -4,7 +4,7 @@
 // against second readings done with 128-bit arithmetic; TruncateToInt64,
 // RealFromText and TextOfReal against their contracts.
 #include "FuzzCheck.h"
-#include "data/ValueConvert.h"
+#include "data/base/ValueConvert.h"
 
 #include <cmath>
 #include <cstddef>

@@ -11,12 +11,12 @@
 // with PLID no longer its key, a column added, another table made...); once
 // such a change went through, no write may change PLIst at all.
 #include "FuzzCheck.h"
-#include "data/DriverManager.h"
-#include "data/Exceptions.h"
-#include "data/TDataSource.h"
-#include "data/TField.h"
-#include "data/TZConnection.h"
-#include "data/TZQuery.h"
+#include "data/base/Exceptions.h"
+#include "data/dataset/TDataSource.h"
+#include "data/dataset/TField.h"
+#include "data/dataset/TZQuery.h"
+#include "data/engine/DriverManager.h"
+#include "data/engine/TZConnection.h"
 
 #include <sqlite3.h>
 

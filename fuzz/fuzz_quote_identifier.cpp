@@ -4,7 +4,7 @@
 // and one column named exactly that name; the quoted name also refers to
 // that column from an outer query.
 #include "FuzzCheck.h"
-#include "data/QuoteIdentifier.h"
+#include "data/base/QuoteIdentifier.h"
 
 #include <sqlite3.h>
 

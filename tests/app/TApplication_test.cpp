@@ -1,8 +1,8 @@
 #include "app/DebugLog.h"
 #include "app/TApplication.h"
-#include "data/Exceptions.h"
+#include "data/base/Exceptions.h"
 #include "support/TestSupport.h"
-#include "ui/MessageBox.h"
+#include "ui/widgets/MessageBox.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -3,12 +3,12 @@
 // DataSource1, created in that order, on a database file in a temporary folder.
 #pragma once
 
-#include "data/DriverManager.h"
-#include "data/TDataSet.h"
-#include "data/TDataSource.h"
-#include "data/TField.h"
-#include "data/TZConnection.h"
-#include "data/TZQuery.h"
+#include "data/dataset/TDataSet.h"
+#include "data/dataset/TDataSource.h"
+#include "data/dataset/TField.h"
+#include "data/dataset/TZQuery.h"
+#include "data/engine/DriverManager.h"
+#include "data/engine/TZConnection.h"
 #include "support/TestSupport.h"
 
 #include <memory>

@@ -5,13 +5,13 @@
 // key, the declared defaults).
 #pragma once
 
-#include "data/ColumnKind.h"
-#include "data/DriverManager.h"
-#include "data/Exceptions.h"
-#include "data/PendingRow.h"
-#include "data/SqliteApi.h"
-#include "data/TZConnection.h"
-#include "data/WriteBack.h"
+#include "data/base/Exceptions.h"
+#include "data/engine/DriverManager.h"
+#include "data/engine/SqliteApi.h"
+#include "data/engine/TZConnection.h"
+#include "data/rows/ColumnKind.h"
+#include "data/rows/PendingRow.h"
+#include "data/table/WriteBack.h"
 #include "support/StatementLog.h"
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "StatementLog.h"
 
-#include "data/SqliteApi.h"
-#include "data/SqliteLibrary.h"
-#include "data/TZConnection.h"
+#include "data/engine/SqliteApi.h"
+#include "data/engine/SqliteLibrary.h"
+#include "data/engine/TZConnection.h"
 
 namespace pe::test {
 

@@ -4,12 +4,12 @@
 // report.
 #pragma once
 
-#include "GtkTestWindow.h"
 #include "data/PlaylistQueryFixture.h"
 #include "support/TestSupport.h"
-#include "ui/ErrorSink.h"
-#include "ui/MessageBox.h"
-#include "ui/TDBGrid.h"
+#include "ui/GtkTestWindow.h"
+#include "ui/grid/view/TDBGrid.h"
+#include "ui/widgets/ErrorSink.h"
+#include "ui/widgets/MessageBox.h"
 
 #include <gtest/gtest.h>
 

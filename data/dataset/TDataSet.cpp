@@ -1,0 +1,721 @@
+#include "data/dataset/TDataSet.h"
+
+#include "data/base/Exceptions.h"
+#include "data/base/SameText.h"
+#include "data/dataset/TDataSource.h"
+#include "data/dataset/TField.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+namespace pe {
+
+TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
+
+TDataSet::~TDataSet()
+{
+    // A concrete dataset closes itself in its own destructor; this only
+    // covers the in-memory base.
+    CloseNow();
+    for (TField* field : std::vector<TField*>(fields_)) {
+        try {
+            field->SetDataSet(nullptr);
+        } catch (...) {
+        }
+    }
+    for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) {
+        try {
+            source->SetDataSet(nullptr);
+        } catch (...) {
+        }
+    }
+}
+
+void TDataSet::Loaded()
+{
+    TComponent::Loaded();
+    if (streamedActive_) {
+        streamedActive_ = false;
+        Open();
+    }
+}
+
+void TDataSet::SetState(TDataSetState next)
+{
+    using S = TDataSetState;
+    if (next == state_)
+        return;
+    bool allowed = false;
+    switch (state_) {
+    case S::dsInactive:
+        allowed = next == S::dsBrowse;
+        break;
+    case S::dsBrowse:
+        allowed = true;
+        break;
+    case S::dsEdit:
+    case S::dsInsert:
+        allowed = next == S::dsBrowse || next == S::dsInactive;
+        break;
+    }
+    if (!allowed)
+        throw EDatabaseError::ForComponent(Name(), "Invalid dataset state change");
+    state_ = next;
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        throw EDatabaseError::ForComponent(Name(), "Operation cannot be performed on an inactive dataset");
+}
+
+void TDataSet::CheckCanModify() const
+{
+    if (!CanModify())
+        throw EDatabaseError::ForComponent(Name(), "Cannot modify a read-only dataset");
+}
+
+void TDataSet::SetActive(bool active)
+{
+    if (IsLoading()) {
+        streamedActive_ = active;
+        return;
+    }
+    if (active == Active())
+        return;
+    if (active) {
+        OpenNow();
+    } else {
+        CloseNow();
+        NotifyActiveChanged();
+    }
+}
+
+void TDataSet::OpenNow()
+{
+    current_ = -1;
+    windowFirst_ = 0;
+    window_.clear();
+    windowChecked_ = false;
+    insertAt_ = -1;
+    modified_ = false;
+    try {
+        InternalOpen();
+        SetState(TDataSetState::dsBrowse);
+        if (EnsureVisible(0))
+            current_ = 0;
+        RefreshWindow();
+    } catch (...) {
+        if (state_ == TDataSetState::dsInactive) {
+            InternalClose();
+            store_.Clear();
+        } else {
+            CloseNow();
+        }
+        throw;
+    }
+    bof_ = true;
+    eof_ = VisibleCount() == 0;
+    NotifyActiveChanged();
+    NotifyDataSetChanged();
+}
+
+void TDataSet::CloseNow() noexcept
+{
+    if (state_ == TDataSetState::dsInactive)
+        return;
+    EndEdit();
+    window_.clear();
+    InternalClose();
+    store_.Clear();
+    current_ = -1;
+    windowFirst_ = 0;
+    bof_ = eof_ = true;
+    SetState(TDataSetState::dsInactive);  // every state may close: never throws here
+}
+
+void TDataSet::InternalOpen() {}
+
+void TDataSet::InternalClose() noexcept {}
+
+bool TDataSet::FetchRow()
+{
+    return false;
+}
+
+bool TDataSet::WriteUpdate(const PendingRow&)
+{
+    return true;
+}
+
+void TDataSet::WriteInsert(PendingRow&) {}
+
+void TDataSet::WriteDelete(const PendingRow&) {}
+
+TField* TDataSet::FindField(const std::string& fieldName) const
+{
+    for (TField* field : fields_) {
+        if (SameTextIgnoringCase(field->FieldName(), fieldName))
+            return field;
+    }
+    return nullptr;
+}
+
+TField* TDataSet::FieldByName(const std::string& fieldName) const
+{
+    TField* field = FindField(fieldName);
+    if (!field)
+        throw EDatabaseError::FieldNotFound(Name(), fieldName);
+    return field;
+}
+
+// ---- Rows and the record window ----
+
+int TDataSet::VisibleCount() const noexcept
+{
+    if (!Active())
+        return 0;
+    return store_.Size() + (state_ == TDataSetState::dsInsert ? 1 : 0);
+}
+
+int TDataSet::StoreIndex(int row) const noexcept
+{
+    if (state_ == TDataSetState::dsInsert) {
+        if (row == insertAt_)
+            return -1;
+        if (row > insertAt_)
+            return row - 1;
+    }
+    return row;
+}
+
+bool TDataSet::EnsureVisible(int row)
+{
+    while (VisibleCount() <= row) {
+        if (!FetchRow())
+            return false;
+    }
+    return true;
+}
+
+void TDataSet::FetchAll()
+{
+    while (FetchRow()) {
+    }
+}
+
+void TDataSet::RefreshWindow()
+{
+    const int count = BufferCount();
+    if (current_ < 0) {
+        windowFirst_ = 0;
+    } else if (current_ < windowFirst_) {
+        windowFirst_ = current_;
+    } else if (current_ >= windowFirst_ + count) {
+        windowFirst_ = current_ - count + 1;
+    }
+    std::exception_ptr error;
+    try {
+        EnsureVisible(windowFirst_ + count - 1);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const int visible = VisibleCount();
+    if (!error && windowFirst_ + count > visible)
+        windowFirst_ = std::max(0, std::min(windowFirst_, visible - count));
+    if (current_ >= 0 && current_ < windowFirst_)
+        windowFirst_ = current_;
+
+    window_.assign(static_cast<std::size_t>(count), RowRef());
+    for (int i = 0; i < count && windowFirst_ + i < visible; ++i) {
+        const int index = StoreIndex(windowFirst_ + i);
+        if (index < 0)
+            continue;  // the pending new row lives in the edit buffer
+        window_[static_cast<std::size_t>(i)] = store_.Row(index);
+        if (!windowChecked_) {
+            CheckRecordWindowRow();
+            windowChecked_ = true;
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TDataSet::MoveCursor(int row)
+{
+    const int old = current_;
+    current_ = row;
+    RefreshWindow();
+    if (old != current_)
+        NotifyScrolled(current_ - old);
+}
+
+int TDataSet::BufferCount() const noexcept
+{
+    int count = 10;
+    for (TDataSource* source : dataSources_) {
+        for (TDataLink* link : source->Links())
+            count = std::max(count, link->BufferCount());
+    }
+    return count;
+}
+
+void TDataSet::LinkBufferCountChanged()
+{
+    if (Active())
+        RefreshWindow();
+}
+
+int TDataSet::RowsInMemory() const noexcept
+{
+    return VisibleCount();
+}
+
+bool TDataSet::AllRowsRead() const noexcept
+{
+    return !Active() || InternalAllRowsRead();
+}
+
+int TDataSet::RecordCount()
+{
+    if (!Active())
+        return 0;
+    FetchAll();
+    return VisibleCount();
+}
+
+// ---- Cursor ----
+
+void TDataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (VisibleCount() > 0)
+        MoveCursor(0);
+    bof_ = true;
+    eof_ = VisibleCount() == 0;
+}
+
+void TDataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    FetchAll();
+    const int visible = VisibleCount();
+    if (visible > 0)
+        MoveCursor(visible - 1);
+    eof_ = true;
+    bof_ = visible == 0;
+}
+
+void TDataSet::Next()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (current_ >= 0 && EnsureVisible(current_ + 1)) {
+        MoveCursor(current_ + 1);
+        eof_ = false;
+    } else {
+        eof_ = true;
+    }
+    bof_ = false;
+}
+
+void TDataSet::Prior()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (current_ > 0) {
+        MoveCursor(current_ - 1);
+        bof_ = false;
+    } else {
+        bof_ = true;
+    }
+    eof_ = false;
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (distance == 0 || current_ < 0)
+        return 0;
+    long long target = static_cast<long long>(current_) + distance;
+    if (distance > 0) {
+        const int wanted = static_cast<int>(std::min<long long>(target, INT_MAX - 1));
+        EnsureVisible(wanted);
+        const int last = VisibleCount() - 1;
+        eof_ = target > last;
+        bof_ = false;
+        target = std::min<long long>(target, last);
+    } else {
+        bof_ = target < 0;
+        eof_ = false;
+        target = std::max<long long>(target, 0);
+    }
+    const int moved = static_cast<int>(target) - current_;
+    if (moved != 0)
+        MoveCursor(static_cast<int>(target));
+    return moved;
+}
+
+int TDataSet::RecNo() const noexcept
+{
+    return Active() ? current_ + 1 : 0;
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    CheckActive();
+    CheckBrowseMode();
+    EnsureVisible(std::max(recNo, 1) - 1);
+    const int visible = VisibleCount();
+    if (visible == 0)
+        return;
+    MoveCursor(std::clamp(recNo - 1, 0, visible - 1));
+    bof_ = eof_ = false;
+}
+
+int TDataSet::CurrentRow() const noexcept
+{
+    return Active() ? current_ : -1;
+}
+
+bool TDataSet::Bof() const noexcept
+{
+    return !Active() || bof_;
+}
+
+bool TDataSet::Eof() const noexcept
+{
+    return !Active() || eof_;
+}
+
+bool TDataSet::IsEmpty() const noexcept
+{
+    return VisibleCount() == 0;
+}
+
+TDataSet::Bookmark TDataSet::GetBookmark() const
+{
+    if (!Active() || current_ < 0)
+        return 0;
+    const int index = StoreIndex(current_);
+    return index < 0 ? 0 : store_.Row(index).RowNo();
+}
+
+void TDataSet::GotoBookmark(Bookmark bookmark)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int index =
+        bookmark > 0 && bookmark <= UINT32_MAX ? store_.Find(static_cast<std::uint32_t>(bookmark)) : -1;
+    if (index < 0)
+        throw EDatabaseError::ForComponent(Name(), "Record not found");
+    MoveCursor(index);
+    bof_ = eof_ = false;
+}
+
+// ---- Changing rows ----
+
+bool TDataSet::CanModify() const noexcept
+{
+    return Active();
+}
+
+void TDataSet::BeginEdit(TDataSetState state, int insertAt)
+{
+    modified_ = false;
+    if (state == TDataSetState::dsEdit) {
+        pending_ = PendingRow::ForUpdate(store_.Layout(), store_.Row(current_));
+    } else {
+        pending_ = PendingRow::ForInsert(store_.Layout());
+        insertAt_ = insertAt;
+        current_ = insertAt;
+    }
+    SetState(state);
+    RefreshWindow();
+    if (state == TDataSetState::dsInsert)
+        NotifyDataSetChanged();
+    NotifyEditingChanged();
+}
+
+void TDataSet::EndEdit() noexcept
+{
+    pending_ = PendingRow();
+    insertAt_ = -1;
+    modified_ = false;
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (Editing())
+        return;
+    CheckCanModify();
+    CheckBrowseMode();
+    if (IsEmpty()) {
+        Append();
+        return;
+    }
+    BeginEdit(TDataSetState::dsEdit, -1);
+}
+
+void TDataSet::Insert()
+{
+    CheckActive();
+    CheckCanModify();
+    CheckBrowseMode();
+    BeginEdit(TDataSetState::dsInsert, std::max(current_, 0));
+    bof_ = eof_ = false;
+}
+
+void TDataSet::Append()
+{
+    CheckActive();
+    CheckCanModify();
+    CheckBrowseMode();
+    FetchAll();
+    BeginEdit(TDataSetState::dsInsert, store_.Size());
+    bof_ = false;
+    eof_ = true;
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (!Editing())
+        return;
+    NotifyUpdateData();
+    // A statement that is still reading keeps the engine's implicit
+    // transaction open, which would hold back the commit of the write, and
+    // could return a row written here a second time: read to the end first.
+    FetchAll();
+    if (state_ == TDataSetState::dsEdit) {
+        if (WriteUpdate(pending_))
+            store_.Replace(current_, pending_.Result(pending_.Original().RowNo()));
+    } else {
+        WriteInsert(pending_);
+        store_.InsertAt(insertAt_, pending_.Result(store_.NextRowNo()));
+        current_ = insertAt_;
+    }
+    EndEdit();
+    SetState(TDataSetState::dsBrowse);
+    std::exception_ptr error;
+    try {
+        RefreshWindow();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    NotifyDataSetChanged();
+    NotifyEditingChanged();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TDataSet::Cancel()
+{
+    CheckActive();
+    if (!Editing())
+        return;
+    if (state_ == TDataSetState::dsInsert) {
+        const int at = insertAt_;
+        current_ = store_.Size() == 0 ? -1 : std::min(at, store_.Size() - 1);
+        eof_ = bof_ = current_ < 0;
+    }
+    EndEdit();
+    SetState(TDataSetState::dsBrowse);
+    RefreshWindow();
+    NotifyDataSetChanged();
+    NotifyEditingChanged();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (state_ == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty())
+        throw EDatabaseError::ForComponent(Name(), "The dataset is empty");
+    CheckCanModify();
+    FetchAll();
+    const int index = current_;
+    // The key comes from the row as stored, never from values being edited.
+    WriteDelete(PendingRow::ForDelete(store_.Layout(), store_.Row(index)));
+    const bool wasEditing = state_ == TDataSetState::dsEdit;
+    EndEdit();
+    SetState(TDataSetState::dsBrowse);
+    store_.Erase(index);
+    current_ = store_.Size() == 0 ? -1 : std::min(index, store_.Size() - 1);
+    if (current_ < 0)
+        bof_ = eof_ = true;
+    RefreshWindow();
+    NotifyDataSetChanged();
+    if (wasEditing)
+        NotifyEditingChanged();
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    NotifyUpdateData();
+    if (Editing()) {
+        if (modified_)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TDataSet::UpdateRecord()
+{
+    CheckActive();
+    NotifyUpdateData();
+}
+
+// ---- Values ----
+
+ColumnKind TDataSet::KindOfColumn(int column) const noexcept
+{
+    if (column < 0 || column >= ColumnCount())
+        return ColumnKind::Unknown;
+    return store_.Layout().Kind(column);
+}
+
+CellView TDataSet::CurrentCell(int column) const noexcept
+{
+    if (!Active() || current_ < 0 || column < 0 || column >= ColumnCount())
+        return CellView();
+    if (Editing())
+        return pending_.Value(column);
+    const int buffer = current_ - windowFirst_;
+    if (buffer < 0 || buffer >= static_cast<int>(window_.size()))
+        return CellView();
+    return window_[static_cast<std::size_t>(buffer)].Cell(store_.Layout(), column);
+}
+
+CellView TDataSet::CellOfRow(int row, int column) const noexcept
+{
+    if (!Active() || row < 0 || row >= VisibleCount() || column < 0 || column >= ColumnCount())
+        return CellView();
+    if ((state_ == TDataSetState::dsEdit && row == current_) ||
+        (state_ == TDataSetState::dsInsert && row == insertAt_))
+        return CurrentCell(column);
+    return store_.Row(StoreIndex(row)).Cell(store_.Layout(), column);
+}
+
+void TDataSet::SetFieldCell(TField* field, const OwnedCell& value)
+{
+    CheckActive();
+    if (!Editing())
+        throw EDatabaseError::ForComponent(Name(), "Dataset not in edit or insert mode");
+    if (field->ReadOnly())
+        throw EDatabaseError::ForComponent(field->Name(),
+                                           "Field \"" + field->FieldName() + "\" cannot be modified");
+    const int column = field->ColumnIndex();
+    if (column < 0 || column >= ColumnCount())
+        throw EDatabaseError::FieldNotFound(Name(), field->FieldName());
+    pending_.Set(column, ConvertToForm(value.View(), KindOfColumn(column)));
+    modified_ = true;
+    NotifyRecordChanged(field);
+}
+
+// ---- Fields and data sources ----
+
+void TDataSet::AddField(TField* field)
+{
+    if (std::find(fields_.begin(), fields_.end(), field) == fields_.end())
+        fields_.push_back(field);
+}
+
+void TDataSet::RemoveField(TField* field) noexcept
+{
+    fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
+}
+
+void TDataSet::MoveField(TField* field, int index)
+{
+    auto it = std::find(fields_.begin(), fields_.end(), field);
+    if (it == fields_.end())
+        return;
+    fields_.erase(it);
+    index = std::clamp(index, 0, static_cast<int>(fields_.size()));
+    fields_.insert(fields_.begin() + index, field);
+}
+
+void TDataSet::AttachDataSource(TDataSource* source)
+{
+    if (std::find(dataSources_.begin(), dataSources_.end(), source) == dataSources_.end())
+        dataSources_.push_back(source);
+    LinkBufferCountChanged();
+}
+
+void TDataSet::DetachDataSource(TDataSource* source) noexcept
+{
+    dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source), dataSources_.end());
+}
+
+void TDataSet::Notification(TComponent* component) noexcept
+{
+    TComponent::Notification(component);
+    for (TDataSource* source : dataSources_) {
+        if (source == component) {
+            DetachDataSource(source);
+            break;
+        }
+    }
+    for (TField* field : fields_) {
+        if (field == component) {
+            RemoveField(field);
+            break;
+        }
+    }
+}
+
+// ---- Notifications ----
+
+template <typename F> void TDataSet::ForEachLink(F&& f) const
+{
+    std::vector<TDataLink*> links;
+    for (TDataSource* source : dataSources_) {
+        if (source->Enabled())
+            links.insert(links.end(), source->Links().begin(), source->Links().end());
+    }
+    for (TDataLink* link : links)
+        f(*link);
+}
+
+void TDataSet::NotifyActiveChanged()
+{
+    ForEachLink([](TDataLink& link) { link.ActiveChanged(); });
+}
+
+void TDataSet::NotifyDataSetChanged()
+{
+    ForEachLink([](TDataLink& link) { link.DataSetChanged(); });
+}
+
+void TDataSet::NotifyScrolled(int distance)
+{
+    ForEachLink([distance](TDataLink& link) { link.DataSetScrolled(distance); });
+}
+
+void TDataSet::NotifyEditingChanged()
+{
+    ForEachLink([](TDataLink& link) { link.EditingChanged(); });
+}
+
+void TDataSet::NotifyRecordChanged(TField* field)
+{
+    ForEachLink([field](TDataLink& link) { link.RecordChanged(field); });
+}
+
+void TDataSet::NotifyUpdateData()
+{
+    ForEachLink([](TDataLink& link) { link.UpdateData(); });
+}
+
+}  // namespace pe

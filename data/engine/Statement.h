@@ -1,0 +1,145 @@
+// A prepared statement on the connection's handle, finalized when the object
+// is destroyed or when the connection closes first. It steps like a cursor:
+// Step() stands it on the next row, whose values Value(i) reads as the
+// engine gives them. When it is done, fails, or a use that stopped on a row
+// ends (ResetOnExit), it is reset, so that its next use starts afresh.
+#pragma once
+
+#include "data/engine/SqliteApi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pe {
+
+class TZConnection;
+
+// One value of the row a statement stands on, read as the engine gives it.
+// Its storage class is read first: reading a value as another class
+// converts it in the engine, after which its class is no longer told.
+class ColumnValue {
+public:
+    ColumnValue(const SqliteApi& api, sqlite3_stmt* stmt, int column) noexcept
+        : api_(api), stmt_(stmt), column_(column)
+    {
+    }
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int StorageClass() const noexcept { return api_.column_type(stmt_, column_); }
+    std::int64_t Integer() const noexcept { return api_.column_int64(stmt_, column_); }
+    double Real() const noexcept { return api_.column_double(stmt_, column_); }
+    // Every byte of the value as text, zero bytes included (a number as the
+    // engine's text of it). Never a null pointer: NULL is "" of no bytes.
+    std::string_view Text() const noexcept
+    {
+        const auto* text = reinterpret_cast<const char*>(api_.column_text(stmt_, column_));
+        if (!text)
+            return std::string_view("", 0);
+        return std::string_view(text, static_cast<std::size_t>(api_.column_bytes(stmt_, column_)));
+    }
+    // Every byte of the value as a BLOB. Never a null pointer: an empty BLOB
+    // (which the engine gives as a null pointer) is "" of no bytes.
+    std::string_view Blob() const noexcept
+    {
+        const auto* data = static_cast<const char*>(api_.column_blob(stmt_, column_));
+        if (!data)
+            return std::string_view("", 0);
+        return std::string_view(data, static_cast<std::size_t>(api_.column_bytes(stmt_, column_)));
+    }
+
+private:
+    const SqliteApi& api_;
+    sqlite3_stmt* stmt_;
+    int column_;
+};
+
+// The row a statement stands on, copied out of it (the function table and
+// the statement handle), for a loop that reads many values of many rows.
+// Valid until the statement steps again or is reset.
+class StatementRow {
+public:
+    StatementRow(const SqliteApi& api, sqlite3_stmt* stmt) noexcept : api_(api), stmt_(stmt) {}
+    ColumnValue Value(int column) const noexcept { return ColumnValue(api_, stmt_, column); }
+
+private:
+    const SqliteApi& api_;
+    sqlite3_stmt* stmt_;
+};
+
+class Statement {
+public:
+    // Prepares the first statement of the text; throws EZSQLException through
+    // the result-code check. A text of only blanks and comments prepares no
+    // statement: Get() is null.
+    Statement(TZConnection& connection, const std::string& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* Get() const noexcept { return stmt_; }
+    const std::string& Sql() const noexcept { return sql_; }
+    TZConnection& Connection() const noexcept { return connection_; }
+    // Whether the text after the first statement holds more than the engine
+    // skips (blanks, comments, semicolons): another statement, or text that
+    // does not compile. Decided by the engine's own prepare of the rest.
+    bool TailHoldsMore() const;
+    // Finalizes now (also called by the connection when it closes first).
+    void Finalize() noexcept;
+
+    // Steps to the next row: true when the statement stands on one. When it
+    // is done, the statement is reset and false comes back; on an engine
+    // error it is reset and the error thrown through the connection's
+    // result-code check (EZSQLException with the result code).
+    bool Step()
+    {
+        const int rc = api_.step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        Finish(rc);
+        return false;
+    }
+    // Runs a statement to its end (rows it gives are passed over) and resets
+    // it; an engine error throws through the result-code check.
+    void ExecuteOnce();
+    // The same without the throw, for the write-back's undo paths that must
+    // act before an error is reported: gives the step's result code.
+    int TryExecuteOnce() noexcept;
+    // Back to before the first row; the bound values stay.
+    void Reset() noexcept
+    {
+        if (stmt_)
+            api_.reset(stmt_);
+    }
+
+    // Resets the statement when the scope it is made in ends, however it
+    // ends: a use that stops on a row leaves the statement ready.
+    class ResetGuard {
+    public:
+        explicit ResetGuard(Statement& statement) noexcept : statement_(statement) {}
+        ~ResetGuard() { statement_.Reset(); }
+        ResetGuard(const ResetGuard&) = delete;
+        ResetGuard& operator=(const ResetGuard&) = delete;
+
+    private:
+        Statement& statement_;
+    };
+    [[nodiscard]] ResetGuard ResetOnExit() noexcept { return ResetGuard(*this); }
+
+    // The values of the row the statement stands on (after Step() gave true).
+    ColumnValue Value(int column) const noexcept { return ColumnValue(api_, stmt_, column); }
+    StatementRow Row() const noexcept { return StatementRow(api_, stmt_); }
+    int ColumnCount() const noexcept { return api_.column_count(stmt_); }
+
+private:
+    // After a step that gave no row: resets, and throws when rc is an error.
+    void Finish(int rc);
+
+    TZConnection& connection_;
+    const SqliteApi& api_;  // the process library's table: the same object while the program runs
+    std::string sql_;
+    sqlite3_stmt* stmt_ = nullptr;
+    std::size_t tail_ = 0;  // where the text after the first statement begins
+};
+
+}  // namespace pe

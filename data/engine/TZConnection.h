@@ -1,0 +1,117 @@
+// The connection to the playlist database: loads the SQLite library on first
+// use, opens the configured file and holds the one connection handle on which
+// every statement of the program runs.
+#pragma once
+
+#include "data/base/TComponent.h"
+#include "data/engine/TableInfo.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace pe {
+
+struct SqliteApi;
+struct SqliteCapabilities;
+class Statement;
+class TDataSet;
+
+class TZConnection : public TComponent {
+public:
+    explicit TZConnection(TComponent* owner);
+    ~TZConnection() override;  // closes; never throws
+    const char* ClassName() const noexcept override { return "TZConnection"; }
+
+    bool Connected() const noexcept { return handle_ != nullptr; }
+    // While loading only records the wish; otherwise opens or closes.
+    void SetConnected(bool connected);
+    void Connect();
+    void Disconnect();
+
+    const std::string& Database() const noexcept { return database_; }
+    void SetDatabase(std::string path) { database_ = std::move(path); }
+    const std::string& Protocol() const noexcept { return protocol_; }
+    void SetProtocol(std::string protocol) { protocol_ = std::move(protocol); }
+    int Port() const noexcept { return port_; }
+    const std::string& User() const noexcept { return user_; }
+    const std::string& LibraryLocation() const noexcept { return libraryLocation_; }
+    void SetLibraryLocation(std::string location) { libraryLocation_ = std::move(location); }
+    // The name=value settings handed to the driver.
+    std::vector<std::string>& Properties() noexcept { return properties_; }
+    const std::vector<std::string>& Properties() const noexcept { return properties_; }
+    // The value of the first Properties entry "name=value" of that name (any
+    // letter case); nullopt when there is none.
+    std::optional<std::string> PropertyValue(std::string_view name) const;
+
+    void SetProperty(const std::string& name, const PropValue& value, LoadContext& context) override;
+    void Loaded() override;
+
+    // For the query and the write-back; valid while connected.
+    sqlite3* Handle() const noexcept { return handle_; }
+    const SqliteApi& Api() const;
+    // What the loaded library can do, decided when it was loaded.
+    const SqliteCapabilities& Capabilities() const;
+    // The result-code check: 0, 100 and 101 pass, any other code throws
+    // EZSQLException "SQL Error: %s" with the code's text.
+    void Check(int resultCode) const;
+    // PRAGMA table_info of a table, read once and kept while connected.
+    const std::vector<TableColumnInfo>& TableInfo(const std::string& database, const std::string& table);
+    // The schema cookie of the table's database as it was when the kept
+    // definition was read (reads the definition first when it is not kept).
+    std::int64_t TableInfoSchemaVersion(const std::string& database, const std::string& table);
+
+    // Statements and datasets that use the connection, so closing can close
+    // them first.
+    void RegisterStatement(Statement* statement);
+    void UnregisterStatement(Statement* statement) noexcept;
+    void RegisterDataSet(TDataSet* dataSet);
+    void UnregisterDataSet(TDataSet* dataSet) noexcept;
+
+    // Told of every new SQLite handle right after sqlite3_open succeeded and
+    // before any statement runs on it (diagnostics and tests watch the
+    // statements that reach the engine this way).
+    using OpenObserver = std::function<void(sqlite3* handle)>;
+    void SetOpenObserver(OpenObserver observer) { openObserver_ = std::move(observer); }
+
+    // The stored Database value that stands for the path the program was
+    // built with.
+    static constexpr const char* kConfiguredDatabase = "$(PLAYLISTEDIT_DATABASE)";
+
+private:
+    // Moves the UID/username, PWD/password and LibLocation entries out of
+    // Properties into User, Password and LibraryLocation.
+    void TakeOutLoginProperties();
+    // The PRAGMA statements of the settings, run on the handle being opened.
+    void RunSetupStatements();
+    [[noreturn]] void Fail(int resultCode, bool withHandle) const;
+
+    std::string database_;
+    std::string protocol_;
+    std::string libraryLocation_;
+    std::string user_;
+    std::string password_;  // never logged or shown
+    int port_ = 0;
+    std::vector<std::string> properties_;
+    bool connectWanted_ = false;
+    sqlite3* handle_ = nullptr;
+    std::vector<Statement*> statements_;
+    std::vector<TDataSet*> dataSets_;
+    struct TableInfoEntry {
+        std::string database;
+        std::string table;
+        std::vector<TableColumnInfo> columns;
+        std::int64_t schemaVersion = 0;  // read in the same read transaction as the columns
+    };
+    TableInfoEntry& KeptTableInfo(const std::string& database, const std::string& table);
+    std::deque<TableInfoEntry> tableInfo_;  // a deque: earlier entries stay in place
+    OpenObserver openObserver_;
+};
+
+}  // namespace pe

@@ -1,0 +1,90 @@
+// Finding the query's table and its key: which table a posted row goes to,
+// which of its result columns the table can store, and which columns find
+// a row again, all read from the table definition at first need.
+#pragma once
+
+#include "data/rows/ColumnKind.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pe {
+
+class TZConnection;
+
+// What the result of the query says of one of its columns.
+struct ResultColumn {
+    std::string label;         // sqlite3_column_name
+    std::string originName;    // sqlite3_column_origin_name, empty when unknown
+    std::string tableName;     // sqlite3_column_table_name, empty when unknown
+    std::string databaseName;  // sqlite3_column_database_name, empty when unknown
+    ColumnType type;
+};
+
+class TableKey {
+public:
+    // What the table definition says of a result column.
+    struct Column {
+        bool writable = false;
+        bool autoIncrement = false;   // pk 1 with an integer declared type
+        bool soleIntegerKey = false;  // the one key column, declared INTEGER
+        std::optional<std::string> defaultText;
+    };
+
+    // columns: the query's result columns, kept by reference.
+    TableKey(TZConnection& connection, const std::vector<ResultColumn>& columns);
+
+    // The table reference from the result columns and the table's
+    // definition, formed once. A query over more than one table throws
+    // "Cannot update a complex query with more then one table", one without
+    // a table "Cannot update this query type".
+    void FormTable();
+    // The key columns, formed once (the table first): the primary key when
+    // every one of its columns is among the result columns, else the
+    // columns fit for a WHERE clause.
+    void FormKeys();
+    // Whether the column is the table's row id, by the engine's rule: the
+    // one key column of a rowid table, declared INTEGER, without an index
+    // of its own (INTEGER PRIMARY KEY DESC as a column constraint, and a
+    // WITHOUT ROWID table, keep one). Only then does the engine's new row
+    // id become its value.
+    bool IsRowid(std::size_t column);
+
+    // Valid once formed.
+    const std::string& Reference() const noexcept { return reference_; }
+    const std::string& DatabaseName() const noexcept { return databaseName_; }
+    const std::string& TableName() const noexcept { return tableName_; }
+    // The database's schema cookie under which the definition used here was
+    // read. Every key, default and row-id rule of this object rests on that
+    // definition: a write is sound only while the file's cookie still
+    // equals it (the cookie only ever moves on, so an equal cookie also
+    // covers every later read of the definition, such as the primary key
+    // and the index list).
+    std::int64_t SchemaVersion() const noexcept { return schemaVersion_; }
+    const Column& Info(std::size_t column) const { return info_[column]; }
+    // The columns an INSERT names, in query order.
+    const std::vector<std::size_t>& InsertColumns() const noexcept { return insertColumns_; }
+    const std::vector<std::size_t>& KeyColumns() const noexcept { return keyColumns_; }
+
+private:
+    TZConnection& connection_;
+    const std::vector<ResultColumn>& columns_;
+
+    bool tableFormed_ = false;
+    std::string databaseName_;
+    std::string tableName_;
+    std::string reference_;
+    std::int64_t schemaVersion_ = 0;
+    std::vector<Column> info_;
+    std::vector<std::size_t> insertColumns_;
+
+    bool keysFormed_ = false;
+    std::vector<std::size_t> keyColumns_;
+
+    // Read at the first INSERT that leaves the key to the engine.
+    std::optional<bool> keyIndexed_;  // the table's primary key has an index of its own
+};
+
+}  // namespace pe

@@ -1,0 +1,414 @@
+#include "ui/grid/accessible/GridAccessibleState.h"
+
+#include "ui/grid/accessible/GridAccessibleCell.h"
+#include "ui/grid/accessible/GridAccessibleHeader.h"
+#include "ui/grid/accessible/GridArea.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace pe::gridaccessible {
+
+namespace {
+
+void CellGone(gpointer data, GObject* object);
+
+void MakeDefunct(TableState& state, PeGridCell* cell)
+{
+    g_object_weak_unref(G_OBJECT(cell), CellGone, &state);
+    cell->state = nullptr;
+    atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_DEFUNCT, TRUE);
+    // The cell no longer holds the table.
+    atk_object_set_parent(ATK_OBJECT(cell), nullptr);
+}
+
+void CellGone(gpointer data, GObject* object)
+{
+    auto* state = static_cast<TableState*>(data);
+    PeGridCell* cell = CellOf(object);
+    auto it = state->cells.find({cell->row, cell->column});
+    if (it != state->cells.end() && it->second == cell)
+        state->cells.erase(it);
+}
+
+void DropAllCells(TableState& state)
+{
+    std::map<std::pair<int, int>, PeGridCell*> cells;
+    cells.swap(state.cells);
+    for (auto& [key, cell] : cells)
+        MakeDefunct(state, cell);
+}
+
+// The headers go with the columns they stood for; one still held elsewhere
+// is defunct and no longer holds the table.
+void DropHeaders(TableState& state)
+{
+    std::vector<AtkObject*> headers;
+    headers.swap(state.headers);
+    for (AtkObject* header : headers) {
+        reinterpret_cast<PeGridHeader*>(header)->state = nullptr;
+        atk_object_notify_state_change(header, ATK_STATE_DEFUNCT, TRUE);
+        atk_object_set_parent(header, nullptr);
+        g_object_unref(header);
+    }
+}
+
+// How a change of rows is told: a row the user added or removed (the new
+// row, a cancel, a delete) as rows and as the table's children; rows read on
+// from the file, or all rows gone with the data, as rows only (that may be a
+// million rows, and the table manages its children: readers do not follow
+// them one by one).
+enum class RowChange { User, Bulk };
+
+// |delta| rows added at `at` (delta > 0) or removed from `at` on (delta < 0),
+// signalled; the cells made so far follow their rows, those of removed rows
+// go defunct.
+void ShiftRows(TableState& state, int at, int delta, RowChange change)
+{
+    GridController* grid = ControllerOf(&state);
+    const int columns = grid ? ColumnCount(*grid) : 0;
+    std::map<std::pair<int, int>, PeGridCell*> kept;
+    std::map<std::pair<int, int>, PeGridCell*> gone;
+    for (auto& [key, cell] : state.cells) {
+        if (cell->row < at) {
+            kept[key] = cell;
+        } else if (delta < 0 && cell->row < at - delta) {
+            gone[key] = cell;
+        } else {
+            cell->row += delta;
+            kept[{cell->row, cell->column}] = cell;
+        }
+    }
+    state.cells.swap(kept);
+    if (change == RowChange::User && delta < 0 && grid) {
+        // Told with the indices the cells had, and the object where one was made.
+        for (int row = at - delta - 1; row >= at; --row) {
+            for (int column = columns - 1; column >= 0; --column) {
+                auto it = gone.find({row, column});
+                const int index = CellIndex(*grid, row, column);
+                if (index >= 0)
+                    g_signal_emit_by_name(state.table, "children-changed::remove", index,
+                                          it != gone.end() ? static_cast<gpointer>(it->second) : nullptr);
+            }
+        }
+    }
+    for (auto& [key, cell] : gone)
+        MakeDefunct(state, cell);
+    if (state.row >= at) {
+        if (delta < 0 && state.row < at - delta)
+            state.row = -1;  // the current row went away
+        else
+            state.row += delta;
+    }
+    state.rows += delta;
+    g_signal_emit_by_name(state.table, delta > 0 ? "row-inserted" : "row-deleted", at, std::abs(delta));
+    if (change == RowChange::User && delta > 0 && grid) {
+        // No object passed: a reader asks for the child at the index.
+        for (int row = at; row < at + delta; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const int index = CellIndex(*grid, row, column);
+                if (index >= 0)
+                    g_signal_emit_by_name(state.table, "children-changed::add", index, nullptr);
+            }
+        }
+    }
+}
+
+// The rows: a pending new row that appeared or went away, rows deleted,
+// rows read later. Every change is seen on its own, since the grid reports
+// after each step of the dataset.
+void SyncRows(TableState& state, GridController& grid)
+{
+    const int rows = grid.RowsShown();
+    const int current = grid.CurrentRow();
+    const int insertRow = grid.IndicatorOf(current) == GridIndicator::Insert ? current : -1;
+    if (state.insertRow >= 0 && insertRow != state.insertRow) {
+        // Posted, the new row stays where it is; cancelled, it goes.
+        const int storedBefore = state.rows - 1;
+        const int storedNow = rows - (insertRow >= 0 ? 1 : 0);
+        const int removed = state.insertRow;
+        state.insertRow = -1;
+        if (storedNow <= storedBefore)
+            ShiftRows(state, removed, -1, RowChange::User);
+    }
+    if (insertRow >= 0 && insertRow != state.insertRow) {
+        const int read = rows - state.rows - 1;  // rows read from the file on the way (Append reads all)
+        if (read > 0 && insertRow >= state.rows) {
+            ShiftRows(state, state.rows, read, RowChange::Bulk);
+            ShiftRows(state, insertRow, 1, RowChange::User);
+        } else if (read >= 0) {
+            ShiftRows(state, insertRow, 1, RowChange::User);
+            if (read > 0)
+                ShiftRows(state, state.rows, read, RowChange::Bulk);
+        }
+        state.insertRow = insertRow;
+    }
+    if (rows < state.rows) {
+        // Deleted: the row under the cursor goes.
+        ShiftRows(state, std::clamp(state.row, 0, rows), rows - state.rows,
+                  rows == state.rows - 1 ? RowChange::User : RowChange::Bulk);
+    } else if (rows > state.rows) {
+        ShiftRows(state, state.rows, rows - state.rows, RowChange::Bulk);  // read from the file
+    }
+}
+
+void NotifyFocus(AtkObject* object)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    atk_focus_tracker_notify(object);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// What the current cell's description says of its row.
+const char* StateText(GridIndicator indicator)
+{
+    switch (indicator) {
+    case GridIndicator::Insert:
+        return "new row";
+    case GridIndicator::Edit:
+        return "row being edited";
+    default:
+        return "";
+    }
+}
+
+// The closed editor leaves its cell's children. Its parent stays the cell
+// (it is hidden and reached from nowhere): a screen reader handles the focus
+// coming back after the cell has told it the editor went, and must still
+// see that the focus came from inside the table, not that it enters it anew.
+void DetachEditor(TableState& state, PeGridArea* area)
+{
+    state.editorOpen = false;
+    AtkObject* editor = area && area->editor ? gtk_widget_get_accessible(area->editor) : nullptr;
+    if (state.editorCell && editor) {
+        g_signal_emit_by_name(state.editorCell, "children-changed::remove", 0, editor);
+        atk_object_set_description(editor, "");
+    }
+    if (state.editorCell)
+        g_object_unref(state.editorCell);
+    state.editorCell = nullptr;
+}
+
+}  // namespace
+
+GridController* ControllerOf(const TableState* state)
+{
+    if (!state || !state->area)
+        return nullptr;
+    PeGridArea* area = AreaOf(state->area);
+    return area ? area->controller : nullptr;
+}
+
+int ColumnCount(const GridController& grid)
+{
+    return std::min(static_cast<int>(grid.Columns().size()), grid.Layout().ColumnCount());
+}
+
+int CellIndex(const GridController& grid, int row, int column)
+{
+    const long long columns = ColumnCount(grid);
+    const long long index = (row + 1LL) * columns + column;
+    return index > INT_MAX ? -1 : static_cast<int>(index);
+}
+
+AtkObject* HeaderAt(TableState& state, int column)
+{
+    GridController* grid = ControllerOf(&state);
+    if (!grid || column < 0 || column >= ColumnCount(*grid))
+        return nullptr;
+    if (state.headers.empty()) {
+        for (int c = 0; c < ColumnCount(*grid); ++c) {
+            AtkObject* header = ATK_OBJECT(g_object_new(pe_grid_header_get_type(), nullptr));
+            reinterpret_cast<PeGridHeader*>(header)->column = c;
+            reinterpret_cast<PeGridHeader*>(header)->state = &state;
+            header->role = ATK_ROLE_TABLE_COLUMN_HEADER;
+            atk_object_set_name(header, grid->Columns()[c].title.c_str());
+            atk_object_set_parent(header, state.table);
+            state.headers.push_back(header);
+        }
+    }
+    return column < static_cast<int>(state.headers.size()) ? state.headers[column] : nullptr;
+}
+
+bool AreaFocused(const TableState& state, const GridController& grid)
+{
+    return grid.HasFocus() && state.area && gtk_widget_has_focus(state.area);
+}
+
+// A new reference to the cell at row/column, made when nobody holds it.
+AtkObject* RefCell(TableState& state, int row, int column)
+{
+    GridController* grid = ControllerOf(&state);
+    if (!grid || row < 0 || row >= grid->RowsShown() || column < 0 || column >= ColumnCount(*grid))
+        return nullptr;
+    auto it = state.cells.find({row, column});
+    if (it != state.cells.end())
+        return ATK_OBJECT(g_object_ref(it->second));
+    PeGridCell* cell = CellOf(g_object_new(pe_grid_cell_get_type(), nullptr));
+    cell->state = &state;
+    cell->row = row;
+    cell->column = column;
+    ATK_OBJECT(cell)->role = ATK_ROLE_TABLE_CELL;
+    atk_object_set_parent(ATK_OBJECT(cell), state.table);
+    g_object_weak_ref(G_OBJECT(cell), CellGone, &state);
+    state.cells[{row, column}] = cell;
+    return ATK_OBJECT(cell);
+}
+
+void SetCurrent(TableState& state, PeGridCell* cell)
+{
+    if (state.current)
+        g_object_unref(state.current);
+    state.current = cell;
+}
+
+void Sync(TableState& state)
+{
+    GridController* grid = ControllerOf(&state);
+    if (!grid)
+        return;
+    PeGridArea* area = AreaOf(state.area);
+
+    // Column order and titles.
+    std::vector<std::string> titles;
+    for (const GridColumn& column : grid->Columns())
+        titles.push_back(column.title);
+    if (titles != state.titles) {
+        const bool reordered = !state.titles.empty();
+        state.titles = std::move(titles);
+        DropHeaders(state);
+        DropAllCells(state);
+        SetCurrent(state, nullptr);
+        state.column = -1;
+        if (reordered)
+            g_signal_emit_by_name(state.table, "column-reordered");
+    }
+
+    SyncRows(state, *grid);
+    // A step in progress: the cursor is told when it ends.
+    if (area && area->hold > 0)
+        return;
+
+    // The cursor.
+    const bool editorOpen = grid->EditorOpen() && area && area->editor;
+    const bool editorFocused = area && area->editor && gtk_widget_has_focus(area->editor);
+    const int row = grid->CurrentRow();
+    const int column = grid->CurrentColumn();
+    const bool focused = AreaFocused(state, *grid);
+    const bool moved = row != state.row || column != state.column || !state.current || !state.current->state;
+    const bool rowEntered = row != state.row || !state.current || !state.current->state;
+    if (moved) {
+        PeGridCell* old = state.current;
+        if (old) {
+            g_object_ref(old);
+            SetCurrent(state, nullptr);
+            if (old->state) {
+                atk_object_notify_state_change(ATK_OBJECT(old), ATK_STATE_SELECTED, FALSE);
+                if (state.focused)
+                    atk_object_notify_state_change(ATK_OBJECT(old), ATK_STATE_FOCUSED, FALSE);
+            }
+            g_object_unref(old);
+        }
+        state.row = row;
+        state.column = column;
+        AtkObject* cell = RefCell(state, row, column);
+        SetCurrent(state, cell ? CellOf(cell) : nullptr);
+        if (cell) {
+            state.currentName = grid->CellText(row, column);
+            atk_object_notify_state_change(cell, ATK_STATE_SELECTED, TRUE);
+            if (focused)
+                atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
+            g_signal_emit_by_name(state.table, "active-descendant-changed", cell);
+            if (focused)
+                NotifyFocus(cell);
+        } else if (focused && state.focused) {
+            // No row left (the new row of an empty table went): the table
+            // itself has the focus, never a cell that is gone.
+            NotifyFocus(state.table);
+        }
+    } else if (focused != state.focused && state.current) {
+        AtkObject* cell = ATK_OBJECT(state.current);
+        atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, focused);
+        if (focused) {
+            g_signal_emit_by_name(state.table, "active-descendant-changed", cell);
+            NotifyFocus(cell);
+        }
+    } else if (state.current) {
+        // The value shown changed (after a post, a cancel, typing).
+        std::string name = grid->CellText(row, column);
+        if (name != state.currentName) {
+            state.currentName = std::move(name);
+            g_object_notify(G_OBJECT(state.current), "accessible-name");
+        }
+    }
+    state.focused = focused;
+
+    // Scrolled: other cells are showing now.
+    if (grid->TopRow() != state.topRow || grid->Layout().LeftOffset() != state.leftOffset) {
+        state.topRow = grid->TopRow();
+        state.leftOffset = grid->Layout().LeftOffset();
+        g_signal_emit_by_name(state.table, "visible-data-changed");
+    }
+
+    // The editor: closed, or left behind in another cell. Taken out of its
+    // cell only once the focus is back, after the cell was announced.
+    if (state.editorOpen && (!editorOpen || state.editorCell != ATK_OBJECT(state.current)) && !editorFocused)
+        DetachEditor(state, area);
+    if (state.editorOpen && editorOpen && state.editorCell != ATK_OBJECT(state.current))
+        DetachEditor(state, area);  // reopened in another cell within one step
+    if (editorOpen && !state.editorOpen && state.current) {
+        state.editorOpen = true;
+        AtkObject* editor = gtk_widget_get_accessible(area->editor);
+        state.editorCell = ATK_OBJECT(g_object_ref(state.current));
+        atk_object_set_parent(editor, state.editorCell);
+        g_signal_emit_by_name(state.editorCell, "children-changed::add", 0, editor);
+    }
+
+    // The row's state, as the current cell's description: a reader presents
+    // it with the cell when the cursor enters a row that is new or being
+    // edited, or the focus comes back to one (after the error box of a
+    // failed write); a change of state on the same cell is told on its own,
+    // a change dropped with Escape too.
+    const GridIndicator indicator = row >= 0 && state.current ? grid->IndicatorOf(row) : GridIndicator::None;
+    // (Entering a row or the focus coming back presents the description
+    // with the cell; only a change on the same cell is told on its own.)
+    std::string notice = StateText(indicator);
+    bool tell = false;
+    if (!rowEntered && indicator != state.indicator) {
+        if (indicator == GridIndicator::Browse &&
+            (state.indicator == GridIndicator::Edit || state.indicator == GridIndicator::Insert))
+            notice = "change cancelled";
+        tell = true;
+    }
+    state.indicator = indicator;
+    if (notice != state.notice || tell) {
+        state.notice = notice;
+        if (tell && state.current && focused && !state.editorOpen && !notice.empty())
+            g_object_notify(G_OBJECT(state.current), "accessible-description");
+        // The open editor has the focus: it tells its row's state.
+        if (tell && state.editorOpen && !notice.empty())
+            atk_object_set_description(gtk_widget_get_accessible(area->editor), notice.c_str());
+    }
+}
+
+// The widget or its controller is gone: everything made goes defunct.
+void Detach(TableState& state)
+{
+    if (state.editorCell) {
+        PeGridArea* area = AreaOf(state.area);
+        if (area && area->editor)
+            atk_object_set_parent(gtk_widget_get_accessible(area->editor), nullptr);
+        g_object_unref(state.editorCell);
+    }
+    state.editorCell = nullptr;
+    state.editorOpen = false;
+    SetCurrent(state, nullptr);
+    DropAllCells(state);
+    DropHeaders(state);
+    if (PeGridArea* area = AreaOf(state.area))
+        area->table = nullptr;
+    state.area = nullptr;
+}
+
+}  // namespace pe::gridaccessible

@@ -1,0 +1,68 @@
+// What the grid's accessible table last reported, and the objects it made;
+// brought up to date with what the grid shows, emitting the table's row
+// signals, the active-descendant and focus events and the cell's notices.
+#pragma once
+
+#include "ui/grid/model/GridController.h"
+
+#include <atk/atk.h>
+#include <gtk/gtk.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct PeGridCell;
+
+namespace pe {
+
+// What the table last reported, and the objects it made.
+struct TableState {
+    GtkWidget* area = nullptr;  // null once the widget is gone
+    AtkObject* table = nullptr;
+    std::map<std::pair<int, int>, PeGridCell*> cells;  // made and still alive; not owned
+    std::vector<AtkObject*> headers;                   // owned
+    PeGridCell* current = nullptr;                     // owned: the cell at the cursor
+    AtkObject* editorCell = nullptr;                   // the cell the editor was reported in
+    std::vector<std::string> titles;
+    std::string currentName;
+    std::string notice;                             // the current cell's description: its row's state
+    GridIndicator indicator = GridIndicator::None;  // the current row's state last told
+    int rows = 0;
+    int row = -1;
+    int column = -1;
+    int insertRow = -1;  // the pending new row
+    int topRow = 0;      // the rows and columns in view
+    int leftOffset = 0;
+    bool focused = false;
+    bool editorOpen = false;
+};
+
+}  // namespace pe
+
+namespace pe::gridaccessible {
+
+// The grid the table shows; null once the widget or its controller is gone.
+GridController* ControllerOf(const TableState* state);
+// The columns the table has: those both configured and laid out.
+int ColumnCount(const GridController& grid);
+// The table's children: the column headers first (index = column), then the
+// cells row by row (index = columns + row * columns + column); -1 when the
+// index would not fit an int.
+int CellIndex(const GridController& grid, int row, int column);
+// The column headers, made when first asked for and owned by the state; null
+// for a column the table does not have.
+AtkObject* HeaderAt(TableState& state, int column);
+// Whether the grid's drawing area has the keyboard focus.
+bool AreaFocused(const TableState& state, const GridController& grid);
+// A new reference to the cell at row/column, made when nobody holds it.
+AtkObject* RefCell(TableState& state, int row, int column);
+// The cell at the cursor (the state takes over cell's reference).
+void SetCurrent(TableState& state, PeGridCell* cell);
+// Compares with what was last reported and tells the changes.
+void Sync(TableState& state);
+// The widget or its controller is gone: everything made goes defunct.
+void Detach(TableState& state);
+
+}  // namespace pe::gridaccessible

@@ -1,0 +1,700 @@
+#include "ui/grid/view/TDBGrid.h"
+
+#include "data/base/Exceptions.h"
+#include "data/dataset/TDataSet.h"
+#include "data/dataset/TDataSource.h"
+#include "data/dataset/TField.h"
+#include "ui/edit/TDBEdit.h"
+#include "ui/form/ClassRegistry.h"
+#include "ui/form/ColorProperty.h"
+#include "ui/grid/accessible/GridAccessible.h"
+#include "ui/grid/view/GridKeyTranslation.h"
+#include "ui/grid/view/GridPainter.h"
+#include "ui/widgets/EntryText.h"
+#include "ui/widgets/ErrorSink.h"
+#include "ui/widgets/MessageBox.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pe {
+
+namespace {
+
+TDBGrid* Self(void* data)
+{
+    return static_cast<TDBGrid*>(data);
+}
+
+GridMouseButton ButtonOf(const GdkEventButton* event)
+{
+    return event->button == 1   ? GridMouseButton::Left
+           : event->button == 2 ? GridMouseButton::Middle
+                                : GridMouseButton::Right;
+}
+
+EditorCaret CaretOf(GtkWidget* entry)
+{
+    EditorCaret caret;
+    int start = 0, end = 0;
+    const bool selected = gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end);
+    caret.position = gtk_editable_get_position(GTK_EDITABLE(entry));
+    caret.length = static_cast<int>(g_utf8_strlen(gtk_entry_get_text(GTK_ENTRY(entry)), -1));
+    caret.hasSelection = selected && start != end;
+    caret.allSelected =
+        caret.hasSelection && std::min(start, end) == 0 && std::max(start, end) == caret.length;
+    return caret;
+}
+
+}  // namespace
+
+TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
+{
+    controller_.SetView(this);
+
+    // The grid's name for screen readers.
+    area_ = NewGridArea(&controller_, "Playlist");
+    gtk_widget_set_can_focus(area_, TRUE);
+    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                     GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
+    gtk_widget_set_size_request(area_, 1, 1);
+
+    editor_ = gtk_entry_new();
+    gtk_entry_set_has_frame(GTK_ENTRY(editor_), FALSE);
+    gtk_widget_set_no_show_all(editor_, TRUE);
+    SetGridAreaEditor(area_, editor_);
+
+    canvas_ = gtk_fixed_new();
+    gtk_fixed_put(GTK_FIXED(canvas_), area_, 0, 0);
+    gtk_fixed_put(GTK_FIXED(canvas_), editor_, 0, 0);
+
+    vadjust_ = GTK_ADJUSTMENT(gtk_adjustment_new(0, 0, 1, 1, 1, 1));
+    hadjust_ = GTK_ADJUSTMENT(gtk_adjustment_new(0, 0, 1, 8, 64, 1));
+    vscroll_ = gtk_vscrollbar_new(vadjust_);
+    hscroll_ = gtk_hscrollbar_new(hadjust_);
+    gtk_widget_set_can_focus(vscroll_, FALSE);
+    gtk_widget_set_can_focus(hscroll_, FALSE);
+
+    table_ = gtk_table_new(2, 2, FALSE);
+    gtk_table_attach(GTK_TABLE(table_), canvas_, 0, 1, 0, 1,
+                     static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL | GTK_SHRINK),
+                     static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL | GTK_SHRINK), 0, 0);
+    gtk_table_attach(GTK_TABLE(table_), vscroll_, 1, 2, 0, 1, GTK_FILL,
+                     static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL | GTK_SHRINK), 0, 0);
+    gtk_table_attach(GTK_TABLE(table_), hscroll_, 0, 1, 1, 2,
+                     static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL | GTK_SHRINK), GTK_FILL, 0, 0);
+    gtk_widget_show(area_);
+    gtk_widget_show(canvas_);
+    gtk_widget_show(vscroll_);
+    gtk_widget_show(hscroll_);
+    gtk_widget_show(table_);
+
+    g_signal_connect(area_, "expose-event", G_CALLBACK(OnExpose), this);
+    g_signal_connect_after(canvas_, "size-allocate", G_CALLBACK(OnCanvasAllocate), this);
+    g_signal_connect(canvas_, "focus", G_CALLBACK(OnCanvasFocus), this);
+    g_signal_connect(area_, "style-set", G_CALLBACK(OnStyleSet), this);
+    g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButtonPress), this);
+    g_signal_connect(area_, "button-release-event", G_CALLBACK(OnButtonRelease), this);
+    g_signal_connect(area_, "motion-notify-event", G_CALLBACK(OnMotion), this);
+    g_signal_connect(area_, "scroll-event", G_CALLBACK(OnScroll), this);
+    g_signal_connect(area_, "key-press-event", G_CALLBACK(OnAreaKeyPress), this);
+    g_signal_connect(area_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+    g_signal_connect(area_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect(editor_, "key-press-event", G_CALLBACK(OnEditorKeyPress), this);
+    // The wheel over the open editor turns the grid, as over any other cell.
+    g_signal_connect(editor_, "scroll-event", G_CALLBACK(OnScroll), this);
+    g_signal_connect(editor_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+    g_signal_connect(editor_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect(editor_, "insert-text", G_CALLBACK(OnEditorInsertText), this);
+    g_signal_connect(editor_, "delete-text", G_CALLBACK(OnEditorDeleteText), this);
+    g_signal_connect(editor_, "changed", G_CALLBACK(OnEditorChanged), this);
+    CheckPastes(editor_, [this](const std::string& text) { return controller_.EditorAcceptsText(text); });
+    g_signal_connect(table_, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), this);
+    g_signal_connect(vadjust_, "value-changed", G_CALLBACK(OnVerticalValue), this);
+    g_signal_connect(hadjust_, "value-changed", G_CALLBACK(OnHorizontalValue), this);
+
+    MeasureFont();
+    SetWidget(table_);
+}
+
+TDBGrid::~TDBGrid()
+{
+    controller_.SetView(nullptr);
+    DetachGridArea(area_);
+    if (idleSource_)
+        g_source_remove(idleSource_);
+    if (toplevel_ && setFocusHandler_)
+        g_signal_handler_disconnect(toplevel_, setFocusHandler_);
+    for (GtkWidget* widget : {area_, editor_, canvas_, table_})
+        g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    g_signal_handlers_disconnect_matched(vadjust_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    g_signal_handlers_disconnect_matched(hadjust_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+}
+
+// ---------------------------------------------------------------------------
+// Stored properties
+
+void TDBGrid::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)
+{
+    if (name == "DataSource") {
+        context.AddTypedReference<TDataSource>(
+            *this, name, value, "a data source",
+            [this](TDataSource* source) { controller_.SetDataSource(source); });
+    } else if (name == "Columns") {
+        std::vector<GridColumn> columns;
+        for (const PropList& item : value.AsCollection(name)) {
+            GridColumn column;
+            for (const auto& [itemProperty, itemValue] : item) {
+                if (itemProperty == "Title.Caption")
+                    column.title = itemValue.AsString(itemProperty);
+                else if (itemProperty == "FieldName")
+                    column.fieldName = itemValue.AsString(itemProperty);
+                else if (itemProperty == "Width")
+                    column.storedWidth = static_cast<int>(itemValue.AsInteger(itemProperty));
+                else
+                    throw EReadError("Error reading " + Name() + ".Columns: Unknown property: \"" +
+                                     itemProperty + "\"");
+            }
+            columns.push_back(std::move(column));
+        }
+        controller_.SetColumns(std::move(columns));
+    } else if (name == "Options") {
+        GridOptions options;
+        for (const std::string& option : value.AsSet(name)) {
+            auto parsed = GridOptions::FromName(option);
+            if (!parsed)
+                throw EReadError::InvalidPropertyValue(Name() + ".Options", option);
+            options.Set(*parsed);
+        }
+        controller_.SetOptions(options);
+    } else if (name == "Color") {
+        color_ = ParseColor(name, value);
+        InvalidateGrid();
+    } else if (name == "FixedColor") {
+        fixedColor_ = ParseColor(name, value);
+        InvalidateGrid();
+    } else if (name == "ReadOnly") {
+        controller_.SetReadOnly(value.AsBoolean(name));
+    } else {
+        TControl::SetProperty(name, value, context);
+    }
+}
+
+void TDBGrid::Notification(TComponent* component) noexcept
+{
+    TControl::Notification(component);
+    if (component && static_cast<TComponent*>(controller_.DataSource()) == component)
+        GuardedCall([&] { controller_.SetDataSource(nullptr); });
+}
+
+// ---------------------------------------------------------------------------
+// GridView
+
+void TDBGrid::InvalidateGrid()
+{
+    if (area_)
+        gtk_widget_queue_draw(area_);
+    GridAccessibleUpdate(area_);
+}
+
+void TDBGrid::ScrollStateChanged()
+{
+    if (!idleSource_)
+        idleSource_ = g_idle_add(OnIdleSync, this);
+}
+
+int TDBGrid::OnIdleSync(void* data)
+{
+    TDBGrid* self = Self(data);
+    self->idleSource_ = 0;
+    GuardedCall([&] { self->SyncScrollBars(); });
+    return FALSE;
+}
+
+void TDBGrid::SyncScrollBars()
+{
+    const GridController::ScrollState state = controller_.SyncScrollState();
+    updatingScroll_ = true;
+    const double page = std::max(1, state.page);
+    const double rows = std::max(1, state.rowCount);
+    gtk_adjustment_configure(vadjust_, state.position, 0, rows - 1 + page, 1, page, page);
+    const double view = std::max(1, state.viewWidth);
+    gtk_adjustment_configure(hadjust_, state.leftOffset, 0, std::max<double>(state.dataWidth, view), 8,
+                             std::max(1.0, view - 8), view);
+    updatingScroll_ = false;
+    GridAccessibleUpdate(area_);  // rows read to count them
+}
+
+// Keys go where they are seen going: into the cell editor while it is
+// shown, never to the drawing area behind it.
+void TDBGrid::FocusGrid()
+{
+    if (editorShown_)
+        FocusEditorKeepingCaret();
+    else if (!gtk_widget_has_focus(area_))
+        gtk_widget_grab_focus(area_);
+}
+
+// Gives the open editor the keyboard with its caret and selection as they
+// were (an entry taking the focus would otherwise select its whole text,
+// for the next key to replace).
+void TDBGrid::FocusEditorKeepingCaret()
+{
+    if (gtk_widget_has_focus(editor_))
+        return;
+    GtkEditable* editable = GTK_EDITABLE(editor_);
+    int start = 0, end = 0;
+    const int caret = gtk_editable_get_position(editable);
+    int bound = caret;
+    if (gtk_editable_get_selection_bounds(editable, &start, &end))
+        bound = caret == start ? end : start;
+    gtk_widget_grab_focus(editor_);
+    gtk_editable_select_region(editable, bound, caret);
+}
+
+void TDBGrid::LeaveGrid(bool forward)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(table_);
+    if (!gtk_widget_is_toplevel(top))
+        return;
+    gtk_widget_child_focus(top, forward ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD);
+}
+
+bool TDBGrid::ConfirmDelete()
+{
+    MessageBoxRequest request;
+    request.kind = MessageKind::Question;
+    request.title = "Confirmation";
+    request.text = "Delete record?";
+    request.buttons = {{"gtk-ok", ModalResult::OK}, {"gtk-cancel", ModalResult::Cancel}};
+    request.defaultButton = 0;
+    request.escapeResult = ModalResult::Cancel;
+    GtkWidget* top = gtk_widget_get_toplevel(table_);
+    request.transientFor = gtk_widget_is_toplevel(top) ? top : nullptr;
+    const bool ok = ShowMessageBox(request) == ModalResult::OK;
+    if (gtk_widget_get_visible(area_) && gtk_widget_get_realized(area_))
+        FocusGrid();
+    return ok;
+}
+
+void TDBGrid::CopyToClipboard(const std::string& text)
+{
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
+                           static_cast<gint>(text.size()));
+}
+
+void TDBGrid::HoldCursorNotices(bool hold) noexcept
+{
+    GridAccessibleHold(area_, hold);
+}
+
+void TDBGrid::EditorStateChanged()
+{
+    GridAccessibleUpdate(area_);
+    if (!controller_.EditorOpen()) {
+        if (editorShown_) {
+            editorShown_ = false;
+            const bool hadFocus = gtk_widget_has_focus(editor_);
+            // Hand the focus back before hiding, so the focus never leaves the grid.
+            if (hadFocus)
+                gtk_widget_grab_focus(area_);
+            gtk_widget_hide(editor_);
+        }
+        return;
+    }
+    const bool opening = !editorShown_;
+    const std::string& text = controller_.EditorText();
+    if (!inEditorSignal_ && (opening || text != gtk_entry_get_text(GTK_ENTRY(editor_)))) {
+        updatingEditor_ = true;
+        gtk_entry_set_text(GTK_ENTRY(editor_), text.c_str());
+        updatingEditor_ = false;
+    }
+    PlaceEditor();
+    if (opening) {
+        editorShown_ = true;
+        gtk_widget_show(editor_);
+        if (gtk_widget_get_realized(editor_))
+            gdk_window_raise(gtk_widget_get_window(editor_));
+        gtk_widget_grab_focus(editor_);
+        if (controller_.EditorMode() == EditorOpenMode::SelectAll)
+            gtk_editable_select_region(GTK_EDITABLE(editor_), 0, -1);
+        else
+            gtk_editable_set_position(GTK_EDITABLE(editor_), -1);
+    }
+}
+
+void TDBGrid::PlaceEditor()
+{
+    const GridLayout& layout = controller_.Layout();
+    const int slot = controller_.CurrentRow() < 0 ? 0 : controller_.CurrentRow() - controller_.TopRow();
+    const int column = controller_.CurrentColumn();
+    if (column < 0 || column >= layout.ColumnCount())
+        return;
+    GridRect cell = layout.CellRect(column, slot);
+    // Inside the cell's grid lines, and never outside the data area: a cell
+    // scrolled partly out of view keeps only its visible part.
+    int left = std::max(cell.x, layout.FixedWidth());
+    int right = std::min(cell.x + cell.width - 1, layout.ClientWidth());
+    if (right - left < 1) {
+        left = layout.FixedWidth();
+        right = left + 1;
+    }
+    const int height = std::max(1, cell.height - 1);
+    gtk_widget_set_size_request(editor_, right - left, height);
+    gtk_fixed_move(GTK_FIXED(canvas_), editor_, left, cell.y);
+    gtk_entry_set_alignment(GTK_ENTRY(editor_),
+                            controller_.ColumnAlignment(column) == GridAlignment::Right ? 1.0f : 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// User steps
+
+// When a step raises an error, the controller has already put the current
+// column and the cell editor back as they were; here the editor's caret and
+// selection and the keyboard focus come back too, before the error is
+// reported. Its box takes the focus while it is open (the controls keep their
+// state meanwhile), and the focus is given back again once it is answered.
+bool TDBGrid::RunUserStep(const std::function<void()>& step) noexcept
+{
+    GtkWidget* top = gtk_widget_get_toplevel(table_);
+    GtkWindow* window = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+    GtkWidget* focus = window ? gtk_window_get_focus(window) : nullptr;
+    if (focus)
+        g_object_ref(focus);
+    const bool editorWasShown = editorShown_;
+    std::string editorText;
+    int caret = 0, bound = 0;
+    if (editorWasShown) {
+        editorText = gtk_entry_get_text(GTK_ENTRY(editor_));
+        int start = 0, end = 0;
+        caret = gtk_editable_get_position(GTK_EDITABLE(editor_));
+        bound = caret;
+        if (gtk_editable_get_selection_bounds(GTK_EDITABLE(editor_), &start, &end))
+            bound = caret == start ? end : start;
+    }
+    std::exception_ptr error;
+    try {
+        step();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) {
+        if (focus)
+            g_object_unref(focus);
+        return false;
+    }
+    auto giveFocusBack = [&] {
+        GtkWidget* target = focus;
+        if (target == editor_ && !editorShown_)
+            target = area_;
+        if (!target || !window || gtk_widget_get_toplevel(target) != top || !gtk_widget_is_drawable(target))
+            return;
+        if (gtk_window_get_focus(window) != target)
+            gtk_widget_grab_focus(target);
+    };
+    if (editorWasShown && editorShown_ && editorText == gtk_entry_get_text(GTK_ENTRY(editor_)))
+        gtk_editable_select_region(GTK_EDITABLE(editor_), bound, caret);
+    giveFocusBack();
+    ReportUncaught(error);
+    giveFocusBack();
+    if (focus)
+        g_object_unref(focus);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Focus
+
+bool TDBGrid::InGrid(GtkWidget* widget) const noexcept
+{
+    return widget && (widget == area_ || widget == editor_);
+}
+
+void TDBGrid::OnHierarchyChanged(GtkWidget*, GtkWidget*, void* data)
+{
+    Self(data)->WatchToplevel();
+}
+
+void TDBGrid::WatchToplevel()
+{
+    GtkWidget* top = gtk_widget_get_toplevel(table_);
+    if (!gtk_widget_is_toplevel(top) || !GTK_IS_WINDOW(top))
+        top = nullptr;
+    if (top == toplevel_)
+        return;
+    if (toplevel_ && setFocusHandler_)
+        g_signal_handler_disconnect(toplevel_, setFocusHandler_);
+    setFocusHandler_ = 0;
+    toplevel_ = top;
+    if (toplevel_)
+        setFocusHandler_ = g_signal_connect(toplevel_, "set-focus", G_CALLBACK(OnSetFocus), this);
+}
+
+// Runs before the window moves its focus: leaving the grid for another
+// control of the window.
+void TDBGrid::OnSetFocus(GtkWindow* window, GtkWidget* focus, void* data)
+{
+    TDBGrid* self = Self(data);
+    GtkWidget* old = gtk_window_get_focus(window);
+    if (self->InGrid(old) && !self->InGrid(focus))
+        GuardedCall([&] { self->controller_.FocusLeft(focus != nullptr); });
+}
+
+// The keyboard coming into the grid from another control (Tab, Shift+Tab)
+// lands in the cell editor while it is shown. Left alone, the window would
+// pick the drawing area or the editor by their places on the screen: the
+// area first for an editor in the lower half with Tab, or in the upper half
+// with Shift+Tab, and the keys would then miss the editor shown open.
+// Travel from inside the grid goes on past it.
+int TDBGrid::OnCanvasFocus(GtkWidget* canvas, int, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (!self->editorShown_)
+        return FALSE;
+    GtkWidget* top = gtk_widget_get_toplevel(canvas);
+    if (GTK_IS_WINDOW(top) && self->InGrid(gtk_window_get_focus(GTK_WINDOW(top)))) {
+        g_signal_stop_emission_by_name(canvas, "focus");
+        return FALSE;
+    }
+    gtk_widget_grab_focus(self->editor_);
+    return TRUE;
+}
+
+int TDBGrid::OnFocusIn(GtkWidget*, GdkEventFocus*, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (!self->controller_.HasFocus())
+        GuardedCall([&] { self->controller_.FocusEntered(); });
+    GridAccessibleUpdate(self->area_);  // the focus may have come back from the cell editor
+    return FALSE;
+}
+
+int TDBGrid::OnFocusOut(GtkWidget* widget, GdkEventFocus*, void* data)
+{
+    TDBGrid* self = Self(data);
+    // While the window changes its focus widget it has none; the focus widget
+    // still being this one means the window itself lost the focus.
+    // A box of the program's own taking the focus is not leaving the grid.
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == widget &&
+        self->controller_.HasFocus() && !MessageBoxShowing())
+        GuardedCall([&] { self->controller_.FocusLeft(); });
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Size and font
+
+void TDBGrid::MeasureFont()
+{
+    GridFontMetrics metrics;
+    metrics.fjHeight = MeasureText(area_, "Fj").height;
+    metrics.mxWidth = MeasureText(area_, "MX").width;
+    const double resolution = gdk_screen_get_resolution(gtk_widget_get_screen(area_));
+    metrics.pixelsPerInch = resolution > 0 ? resolution : 96.0;
+    controller_.SetFontMetrics(metrics,
+                               [this](const std::string& title) { return MeasureText(area_, title).width; });
+}
+
+void TDBGrid::OnStyleSet(GtkWidget*, GtkStyle*, void* data)
+{
+    TDBGrid* self = Self(data);
+    GuardedCall([&] { self->MeasureFont(); });
+}
+
+void TDBGrid::OnCanvasAllocate(GtkWidget*, GdkRectangle* allocation, void* data)
+{
+    // The drawing area fills the canvas; the editor keeps the place the
+    // fixed container gave it.
+    TDBGrid* self = Self(data);
+    GtkAllocation area = *allocation;
+    gtk_widget_size_allocate(self->area_, &area);
+    const GridLayout& layout = self->controller_.Layout();
+    if (area.width != layout.ClientWidth() || area.height != layout.ClientHeight())
+        GuardedCall([&] { self->controller_.SetClientSize(area.width, area.height); });
+}
+
+// ---------------------------------------------------------------------------
+// Mouse and keys
+
+int TDBGrid::OnButtonPress(GtkWidget*, GdkEventButton* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (event->type != GDK_BUTTON_PRESS)
+        return TRUE;  // double and triple clicks add nothing
+    const GridMouseButton button = ButtonOf(event);
+    self->RunUserStep(
+        [&] { self->controller_.MouseDown(static_cast<int>(event->x), static_cast<int>(event->y), button); });
+    return TRUE;
+}
+
+int TDBGrid::OnButtonRelease(GtkWidget*, GdkEventButton* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    const GridMouseButton button = ButtonOf(event);
+    GuardedCall(
+        [&] { self->controller_.MouseUp(static_cast<int>(event->x), static_cast<int>(event->y), button); });
+    return TRUE;
+}
+
+int TDBGrid::OnMotion(GtkWidget* widget, GdkEventMotion* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    GuardedCall([&] {
+        const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
+        self->controller_.MouseMove(x, y);
+        // The resize cursor over a title's border.
+        if (gtk_widget_get_realized(widget)) {
+            const bool border = self->controller_.Options().Has(GridOption::dgColumnResize) &&
+                                self->controller_.HitTest(x, y).area == GridHit::Area::TitleBorder;
+            GdkCursor* cursor =
+                border ? gdk_cursor_new_for_display(gtk_widget_get_display(widget), GDK_SB_H_DOUBLE_ARROW)
+                       : nullptr;
+            gdk_window_set_cursor(gtk_widget_get_window(widget), cursor);
+            if (cursor)
+                gdk_cursor_unref(cursor);
+        }
+    });
+    return TRUE;
+}
+
+int TDBGrid::OnScroll(GtkWidget*, GdkEventScroll* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    int steps = 0;
+    if (event->direction == GDK_SCROLL_DOWN)
+        steps = 1;
+    else if (event->direction == GDK_SCROLL_UP)
+        steps = -1;
+    if (steps != 0)
+        self->RunUserStep([&] { self->controller_.MouseWheel(steps); });
+    return TRUE;
+}
+
+int TDBGrid::OnAreaKeyPress(GtkWidget*, GdkEventKey* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->editorShown_) {
+        // However the drawing area got the keyboard, a key for the open
+        // editor goes to it, and the keyboard with it.
+        self->FocusEditorKeepingCaret();
+        return gtk_widget_event(self->editor_, reinterpret_cast<GdkEvent*>(event));
+    }
+    bool handled = false;
+    // A key whose action raised an error is used up: it never goes on to the
+    // window's keyboard navigation.
+    if (self->RunUserStep([&] { handled = self->controller_.KeyDown(TranslateKey(event)).handled; }))
+        return TRUE;
+    return handled;
+}
+
+int TDBGrid::OnEditorKeyPress(GtkWidget* widget, GdkEventKey* event, void* data)
+{
+    TDBGrid* self = Self(data);
+    bool handled = false;
+    const bool failed = self->RunUserStep([&] {
+        const GridKeyResult result = self->controller_.KeyDown(TranslateKey(event), CaretOf(widget));
+        if (result.caretToEnd && self->controller_.EditorOpen())
+            gtk_editable_set_position(GTK_EDITABLE(widget), -1);
+        handled = result.handled;
+    });
+    return failed || handled;
+}
+
+void TDBGrid::OnEditorInsertText(GtkEditable* editable, char* text, int length, int*, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->updatingEditor_)
+        return;
+    bool allowed = false;
+    ++self->inEditorSignal_;
+    bool tooLong = false;
+    GuardedCall([&] {
+        const std::string inserted(text, length < 0 ? std::char_traits<char>::length(text) : length);
+        if (!self->controller_.EditorAcceptsText(inserted))
+            return;
+        // Text the editor cannot hold is refused whole, before the row is touched.
+        tooLong = !EntryCanTake(GTK_WIDGET(editable), inserted.size());
+        allowed = !tooLong && self->controller_.EditorBeginChange();
+    });
+    --self->inEditorSignal_;
+    if (!allowed)
+        g_signal_stop_emission_by_name(editable, "insert-text");
+    if (tooLong)
+        ShowTextTooLong(GTK_WIDGET(editable));
+}
+
+void TDBGrid::OnEditorDeleteText(GtkEditable* editable, int, int, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->updatingEditor_)
+        return;
+    bool allowed = false;
+    ++self->inEditorSignal_;
+    GuardedCall([&] { allowed = self->controller_.EditorBeginChange(); });
+    --self->inEditorSignal_;
+    if (!allowed)
+        g_signal_stop_emission_by_name(editable, "delete-text");
+}
+
+void TDBGrid::OnEditorChanged(GtkEditable*, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->updatingEditor_)
+        return;
+    GuardedCall([&] { self->controller_.EditorTextChanged(gtk_entry_get_text(GTK_ENTRY(self->editor_))); });
+}
+
+void TDBGrid::OnVerticalValue(GtkAdjustment* adjustment, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->updatingScroll_)
+        return;
+    self->RunUserStep([&] {
+        self->controller_.VerticalScrollTo(
+            static_cast<int>(std::lround(gtk_adjustment_get_value(adjustment))));
+    });
+    // The bar follows the cursor, also when the move failed.
+    self->ScrollStateChanged();
+}
+
+void TDBGrid::OnHorizontalValue(GtkAdjustment* adjustment, void* data)
+{
+    TDBGrid* self = Self(data);
+    if (self->updatingScroll_)
+        return;
+    GuardedCall([&] {
+        self->controller_.HorizontalScrollTo(
+            static_cast<int>(std::lround(gtk_adjustment_get_value(adjustment))));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Painting: reads only rows already in memory and never throws.
+
+int TDBGrid::OnExpose(GtkWidget*, GdkEventExpose* event, void* data)
+{
+    Self(data)->Paint(event);
+    return TRUE;
+}
+
+void TDBGrid::Paint(GdkEventExpose* event) noexcept
+{
+    try {
+        PaintGrid(area_, controller_, {color_, fixedColor_}, event);
+    } catch (...) {
+        // Painting shows what it can; nothing escapes into GTK.
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void RegisterGridAndEditClasses()
+{
+    RegisterComponentClass("TDBGrid", NewComponent<TDBGrid>);
+    RegisterComponentClass("TDBEdit", NewComponent<TDBEdit>);
+}
+
+}  // namespace pe
