@@ -4,6 +4,13 @@
 # Environment from the test run: PLAYLISTEDIT_BIN, BUILD_DIR.
 set -euo pipefail
 
+# The drivers type and read UTF-8 text (xdotool turns typed text into keys
+# through the locale's character set): they run under a UTF-8 locale of their
+# own, whatever the environment sets (a plain container sets none). A test
+# that needs another locale sets LC_ALL after sourcing this file.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
+
 E2E_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 . "$E2E_ROOT/scripts/xvfb.sh"
 
