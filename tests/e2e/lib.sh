@@ -51,20 +51,25 @@ e2e_display() {
 }
 
 db_exec() { sqlite3 "$E2E_DB" "$1"; }
+
+# A fresh test database made by the given SQL (another program's table).
+make_db() {
+  rm -rf "$(dirname "$E2E_DB")"
+  mkdir -p "$(dirname "$E2E_DB")"
+  db_exec "$1"
+}
 db_query() { sqlite3 -batch -noheader "$E2E_DB" "$1"; }
 
 # A fresh test database holding the playlist table with rows 1..n
 # ("Title i", "/music/i.mp3").
 make_playlist() {
   local rows=${1:-5}
-  rm -rf "$(dirname "$E2E_DB")"
-  mkdir -p "$(dirname "$E2E_DB")"
   local sql="CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT,
     Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT); BEGIN;"
   for i in $(seq "$rows"); do
     sql+="INSERT INTO PLIst (PLID, ATitel, APfad) VALUES ($i, 'Title $i', '/music/$i.mp3');"
   done
-  sqlite3 "$E2E_DB" "$sql COMMIT;"
+  make_db "$sql COMMIT;"
 }
 
 # Starts the program in the background; its output goes to APP_OUT/APP_ERR.
@@ -102,7 +107,21 @@ wait_exit() {
 }
 
 # Waits until the program is idle (the X server has no pending work for it).
-settle() { sleep "${1:-0.4}"; }
+# Lets the program handle what was just sent: waits the given time (default
+# 0.4 s), then until the program is idle, sleeping with no processor time
+# used over two looks 0.1 s apart (bounded: 5 s). On a loaded machine the
+# fixed wait alone can end before the program has even run.
+settle() {
+  sleep "${1:-0.4}"
+  [ -n "$APP_PID" ] || return 0
+  local last="" now
+  for _ in $(seq 50); do
+    now=$(awk '{print $3, $14 + $15}' "/proc/$APP_PID/stat" 2>/dev/null) || return 0
+    if [ "$now" == "$last" ] && [ "${now%% *}" == "S" ]; then return 0; fi
+    last=$now
+    sleep 0.1
+  done
+}
 
 # Client-area geometry "x y width height" of a window.
 window_geometry() {
@@ -175,11 +194,23 @@ db_dump() {
 
 # Starts the display with a window manager and the program on a fresh
 # playlist of n rows; sets MAIN_WID to the main window's id.
+# Waits until the window manager has made the window active, so that keys
+# typed next reach it (on a loaded machine the window is shown well before
+# it takes the focus).
+wait_active() {  # window
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null || true)" == "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the window $1 never became active"
+}
+
 start_on_playlist() {  # rows
   e2e_display wm
   make_playlist "$1"
   start_app
   MAIN_WID=$(wait_window Form1)
+  wait_active "$MAIN_WID"
   settle 1
 }
 
@@ -207,6 +238,7 @@ restart_on_playlist() {  # rows
   make_playlist "$1"
   start_app
   MAIN_WID=$(wait_window Form1)
+  wait_active "$MAIN_WID"
   settle 1
 }
 

@@ -6,9 +6,7 @@
 . "$E2E_LIB"
 
 e2e_display wm
-rm -rf "$(dirname "$E2E_DB")"
-mkdir -p "$(dirname "$E2E_DB")"
-db_exec "CREATE TABLE PLIst (PLID INT PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT,
+make_db "CREATE TABLE PLIst (PLID INT PRIMARY KEY, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT,
   Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);
   INSERT INTO PLIst (PLID, ATitel) VALUES (2.9, 'float row'), (2, 'two'), (3, 'three');"
 if locale -a 2>/dev/null | grep -ix 'de_DE.utf8' >/dev/null; then export LC_ALL=de_DE.UTF-8; fi

@@ -5,9 +5,7 @@
 . "$E2E_LIB"
 
 e2e_display wm
-rm -rf "$(dirname "$E2E_DB")"
-mkdir -p "$(dirname "$E2E_DB")"
-db_exec "CREATE TABLE plist (plid INTEGER PRIMARY KEY, atitel TEXT, apfad TEXT, aregist TEXT, aopenv TEXT,
+make_db "CREATE TABLE plist (plid INTEGER PRIMARY KEY, atitel TEXT, apfad TEXT, aregist TEXT, aopenv TEXT,
   af1 TEXT, af2 TEXT, af3 TEXT, af4 TEXT, af5 TEXT, af6 TEXT);
   INSERT INTO plist (plid, atitel, apfad) VALUES (1, 'one', '/m/1'), (2, 'two', '/m/2'), (3, 'three', '/m/3');"
 locale -a 2>/dev/null | grep -ix 'tr_TR.utf8' >/dev/null || fail "no tr_TR.UTF-8 locale (Debian package locales-all)"
