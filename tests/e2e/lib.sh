@@ -108,16 +108,20 @@ wait_exit() {
 
 # Waits until the program is idle (the X server has no pending work for it).
 # Lets the program handle what was just sent: waits the given time (default
-# 0.4 s), then until the program is idle, sleeping with no processor time
-# used over two looks 0.1 s apart (bounded: 5 s). On a loaded machine the
-# fixed wait alone can end before the program has even run.
+# 0.4 s), then until the program, the window manager and the X server are all
+# idle: sleeping, with no processor time used, over two looks 0.1 s apart
+# (bounded: 5 s). On a loaded machine a fixed wait alone can end before a
+# click has even passed the window manager on its way to the program.
 settle() {
   sleep "${1:-0.4}"
-  [ -n "$APP_PID" ] || return 0
-  local last="" now
+  local pids=() last="" now pid
+  for pid in "$APP_PID" "$WM_PID" "${XVFB_PID:-}"; do
+    if [ -n "$pid" ]; then pids+=("/proc/$pid/stat"); fi
+  done
+  [ ${#pids[@]} -ne 0 ] || return 0
   for _ in $(seq 50); do
-    now=$(awk '{print $3, $14 + $15}' "/proc/$APP_PID/stat" 2>/dev/null) || return 0
-    if [ "$now" == "$last" ] && [ "${now%% *}" == "S" ]; then return 0; fi
+    now=$(awk '{printf "%s %s ", $3, $14 + $15}' "${pids[@]}" 2>/dev/null) || return 0
+    if [ "$now" == "$last" ] && [[ "$now" != *R* ]] && [[ "$now" != *D* ]]; then return 0; fi
     last=$now
     sleep 0.1
   done
