@@ -227,6 +227,7 @@ GridController::ScrollState GridController::SyncScrollState()
 {
     ScrollState state;
     state.rowCount = RecordCountOrZero();
+    Observe();  // counting read the remaining rows
     state.position = std::max(0, CurrentRow());
     state.page = layout_.FullyVisibleRows();
     state.dataWidth = layout_.DataWidth();
@@ -288,7 +289,7 @@ void GridController::KeepCurrentColumnVisible()
 void GridController::AfterDataChange(bool closeEditor)
 {
     if (closeEditor && editor_.IsOpen())
-        editor_.Close();
+        CloseEditorState();
     KeepCurrentRowVisible();
     Invalidate();
     NotifyEditor();
@@ -298,8 +299,61 @@ void GridController::AfterDataChange(bool closeEditor)
 
 void GridController::Invalidate()
 {
+    Observe();
     if (view_)
         view_->InvalidateGrid();
+}
+
+// ---------------------------------------------------------------------------
+// What happened
+
+void GridController::Emit(const GridEvent& event)
+{
+    if (view_)
+        view_->GridChanged(event);
+}
+
+void GridController::Observe()
+{
+    GridSnapshot now;
+    now.cursor = {-1, currentColumn_};
+    now.active = DataSetOpen();
+    if (now.active) {
+        const TDataSet* ds = link_.DataSet();
+        now.rows = RowsShown();
+        now.cursor.row = CurrentRow();
+        now.state = IndicatorOf(now.cursor.row);
+        now.insertRow = ds->State() == TDataSetState::dsInsert ? now.cursor.row : -1;
+        now.editing = ds->State() == TDataSetState::dsEdit;
+        now.modified = ds->Editing() && ds->Modified();
+    }
+    tracker_.Track(now, {cancelling_, deleting_}, [this](const GridEvent& event) { Emit(event); });
+}
+
+void GridController::EditorOpenedEvent()
+{
+    GridEvent opened;
+    opened.kind = GridEventKind::EditorOpened;
+    opened.to = {CurrentRow(), currentColumn_};
+    Emit(opened);
+}
+
+void GridController::CloseEditorState()
+{
+    editor_.Close();
+    Emit(RowsEvent(GridEventKind::EditorClosed, -1));
+}
+
+void GridController::CancelRow()
+{
+    cancelling_ = true;
+    try {
+        link_.DataSet()->Cancel();
+    } catch (...) {
+        cancelling_ = false;
+        throw;
+    }
+    cancelling_ = false;
 }
 
 void GridController::NotifyEditor()
@@ -336,9 +390,10 @@ void GridController::RestoreAfterFailedStep(const StepStart& start) noexcept
                 editor_.SetChanged(editor_.Changed() || start.editor.Changed());
                 return;
             }
-            editor_.Close();  // reopened, so the view shows the text anew
+            CloseEditorState();  // reopened, so the view shows the text anew
             NotifyEditor();
             editor_ = start.editor;
+            EditorOpenedEvent();
             NotifyEditor();
         } else if (!start.editor.IsOpen() && editor_.IsOpen()) {
             CloseEditor(false);
@@ -386,7 +441,7 @@ void GridController::NextRowOrAppend()
     TDataSet* ds = link_.DataSet();
     if (UntouchedNewRow()) {
         if (!IsLastRow())
-            ds->Cancel();
+            CancelRow();
         return;
     }
     if (IsLastRow()) {
@@ -402,7 +457,7 @@ void GridController::PriorRowOrCancel()
     if (!DataSetOpen())
         return;
     if (UntouchedNewRow())
-        link_.DataSet()->Cancel();
+        CancelRow();
     else
         link_.DataSet()->MoveBy(-1);
 }
@@ -428,7 +483,6 @@ void GridController::GoToCell(int column)
 
 void GridController::TabForward()
 {
-    const NoticeHold hold(view_);
     WriteEditorText();
     CloseEditor(false);
     const int last = static_cast<int>(columns_.size()) - 1;
@@ -453,7 +507,6 @@ void GridController::TabForward()
 
 void GridController::TabBackward()
 {
-    const NoticeHold hold(view_);
     WriteEditorText();
     CloseEditor(false);
     if (currentColumn_ > 0) {
@@ -472,7 +525,6 @@ void GridController::TabBackward()
 
 void GridController::StepCell(bool forward)
 {
-    const NoticeHold hold(view_);
     WriteEditorText();
     CloseEditor(false);
     const int last = static_cast<int>(columns_.size()) - 1;
@@ -516,7 +568,14 @@ void GridController::DeleteCurrentRow()
         if (!ok || !DataSetOpen() || CurrentRow() != row || ds->State() != state)
             return;
     }
-    ds->Delete();
+    deleting_ = CurrentRow();
+    try {
+        ds->Delete();
+    } catch (...) {
+        deleting_ = -1;
+        throw;
+    }
+    deleting_ = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -540,7 +599,7 @@ void GridController::FocusLeft(bool toAnotherControl)
     hasFocus_ = false;
     Invalidate();
     if (confirming_ == 0 && options_.Has(GridOption::dgCancelOnExit) && UntouchedNewRow())
-        link_.DataSet()->Cancel();
+        CancelRow();
 }
 
 // ---------------------------------------------------------------------------
@@ -551,12 +610,76 @@ GridHit GridController::HitTest(int x, int y) const
     return layout_.HitTest(x, y, options_.Has(GridOption::dgColumnResize) ? 3 : 0);
 }
 
+bool GridController::PressAt(const GridHit& hit)
+{
+    // The focus coming in and the move are one step for a screen reader.
+    const NoticeHold hold(view_);
+    if (view_)
+        view_->FocusGrid();
+    if (hit.area != GridHit::Area::Cell && hit.area != GridHit::Area::Indicator)
+        return false;
+    const int row = topRow_ + hit.slot;
+    if (!DataSetOpen() || row >= RowsShown())
+        return false;
+    bool onCurrentCell = false;
+    UserStep([&] {
+        if (row != CurrentRow()) {
+            WriteEditorText();
+            MoveToRow(row);
+            if (hit.area == GridHit::Area::Cell)
+                SetCurrentColumn(hit.column);
+        } else if (hit.area == GridHit::Area::Cell) {
+            if (hit.column != currentColumn_)
+                GoToCell(hit.column);
+            else
+                onCurrentCell = !editor_.IsOpen();
+        }
+    });
+    return onCurrentCell;
+}
+
+void GridController::WheelRows(int steps)
+{
+    if (!DataSetOpen() || steps == 0)
+        return;
+    const int direction = steps > 0 ? 1 : -1;
+    UserStep([&] {
+        for (int i = 0; i != steps; i += direction)
+            WheelStep(direction);
+    });
+}
+
+// One wheel step lands on the row shown next to the current one, as Up and
+// Down do. An untouched new row is dropped on the way and is no step of its
+// own; where no row is shown in that direction it stays as it is. A new row
+// is untouched only when no control holds a value for it, the edit box's
+// typed text included, so those are gathered first.
+void GridController::WheelStep(int direction)
+{
+    TDataSet* ds = link_.DataSet();
+    if (ds->State() == TDataSetState::dsInsert) {
+        WriteEditorText();
+        ds->UpdateRecord();
+        if (UntouchedNewRow()) {
+            const int newRow = CurrentRow();
+            const bool rowBelow = newRow + 1 < RowsShown() || !IsLastRow();
+            if (direction > 0 ? !rowBelow : newRow == 0)
+                return;
+            CancelRow();  // the rows below move up by one
+            const int target = direction > 0 ? newRow : newRow - 1;
+            if (CurrentRow() != target)
+                ds->MoveBy(target - CurrentRow());
+            return;
+        }
+    }
+    ds->MoveBy(direction);
+}
+
 void GridController::MoveToCell(int row, int column)
 {
     if (!DataSetOpen() || row < 0 || row >= RowsShown() || column < 0 ||
         column >= static_cast<int>(columns_.size()))
         return;
-    const NoticeHold hold(view_);
     UserStep([&] {
         if (row != CurrentRow()) {
             WriteEditorText();
@@ -717,7 +840,7 @@ void GridController::ExecuteAction(GridAction action, const GridKeyEvent& event,
         return;
     case GridAction::CancelRow:
         if (link_.Editing())
-            ds->Cancel();
+            CancelRow();
         return;
     case GridAction::CloseEditorDiscard:
         CloseEditor(false);
@@ -748,6 +871,7 @@ bool GridController::OpenEditor(EditorOpenMode mode)
     if (!AllowsChanges() || !ColumnField(currentColumn_))
         return false;
     editor_.Open(mode, ColumnField(currentColumn_)->Text(), false);
+    EditorOpenedEvent();
     NotifyEditor();
     return true;
 }
@@ -755,6 +879,7 @@ bool GridController::OpenEditor(EditorOpenMode mode)
 void GridController::OpenEditorWithText(std::string text, bool changed)
 {
     editor_.Open(EditorOpenMode::CaretAtEnd, std::move(text), changed);
+    EditorOpenedEvent();
     NotifyEditor();
 }
 
@@ -764,7 +889,7 @@ void GridController::CloseEditor(bool write)
         return;
     if (write)
         WriteEditorText();
-    editor_.Close();
+    CloseEditorState();
     NotifyEditor();
 }
 

@@ -7,6 +7,7 @@
 
 #include "data/dataset/TDataSource.h"
 #include "ui/grid/model/GridCellEditor.h"
+#include "ui/grid/model/GridEventTracker.h"
 #include "ui/grid/model/GridKeyTable.h"
 #include "ui/grid/model/GridLayout.h"
 #include "ui/grid/model/GridMouse.h"
@@ -30,7 +31,6 @@ struct GridColumn {
     int storedWidth = 0;    // 0: the width follows from the font (layout rules)
 };
 
-enum class GridIndicator { None, Browse, Edit, Insert };
 enum class GridAlignment { Left, Right };
 
 // Where the caret of the open cell editor stands.
@@ -57,13 +57,15 @@ public:
     virtual void LeaveGrid(bool forward) = 0;  // move the focus to the next/previous control
     virtual bool ConfirmDelete() = 0;          // the delete confirmation; true for OK
     virtual void CopyToClipboard(const std::string& text) = 0;
-    // A step that moves the row and the column at once holds what it tells
-    // assistive technologies until it ends (false), so only the cell it ends
-    // on is announced. Calls nest.
+    // What happened, told as it happens (see GridEvents.h).
+    virtual void GridChanged(const GridEvent& /*event*/) {}
+    // A user step (a key, a click, a wheel turn, a scroll-bar move) holds
+    // what it tells assistive technologies until it ends (false), so that
+    // only its outcome is told, once. Calls nest.
     virtual void HoldCursorNotices(bool /*hold*/) noexcept {}
 };
 
-class GridController {
+class GridController : private GridMouseTarget {
 public:
     GridController();
     ~GridController();
@@ -80,7 +82,7 @@ public:
     void SetColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn>& Columns() const noexcept { return columns_; }
     void SetOptions(GridOptions options);
-    const GridOptions& Options() const noexcept { return options_; }
+    const GridOptions& Options() const noexcept override { return options_; }
     void SetReadOnly(bool readOnly) noexcept { readOnly_ = readOnly; }
     // Measures of the grid's font; titleWidth gives the pixel width of a
     // title in the title font. Recomputes the row height and the widths of
@@ -89,13 +91,13 @@ public:
                         const std::function<int(const std::string&)>& titleWidth);
     // The size of the drawing area.
     void SetClientSize(int width, int height);
-    const GridLayout& Layout() const noexcept { return layout_; }
+    const GridLayout& Layout() const noexcept override { return layout_; }
 
     // What is shown.
-    int TopRow() const noexcept { return topRow_; }
-    int CurrentColumn() const noexcept { return currentColumn_; }
-    int CurrentRow() const noexcept;  // -1 when there is no current row
-    int RowsShown() const noexcept;   // rows in memory (no engine access)
+    int TopRow() const noexcept override { return topRow_; }
+    int CurrentColumn() const noexcept override { return currentColumn_; }
+    int CurrentRow() const noexcept override;  // -1 when there is no current row
+    int RowsShown() const noexcept;            // rows in memory (no engine access)
     TField* ColumnField(int column) const noexcept;
     GridAlignment ColumnAlignment(int column) const noexcept;
     // The display text of a row already in memory; never reads from the
@@ -148,7 +150,7 @@ public:
     void MouseUp(int x, int y, GridMouseButton button) { mouse_.Up(x, y, button); }
     void MouseWheel(int steps) { mouse_.Wheel(steps); }  // positive: down
     // The hit of a point, with title borders when columns can be resized.
-    GridHit HitTest(int x, int y) const;
+    GridHit HitTest(int x, int y) const override;
 
     // Keys.
     GridKeyResult KeyDown(const GridKeyEvent& event, const EditorCaret& caret = {});
@@ -164,7 +166,7 @@ public:
     const std::string& EditorText() const noexcept { return editor_.Text(); }
     EditorOpenMode EditorMode() const noexcept { return editor_.Mode(); }
     // Opens the editor on the current cell, when the grid allows changes.
-    bool OpenEditor(EditorOpenMode mode);
+    bool OpenEditor(EditorOpenMode mode) override;
     // Closes the editor; with write, a changed text goes into the field first.
     void CloseEditor(bool write);
     // The editor widget's text changed (by the user).
@@ -179,11 +181,14 @@ public:
     void WriteEditorText();
 
     // Column changes by dragging titles; they last until the program ends.
-    void ResizeColumn(int column, int width);
-    void MoveColumn(int from, int to);
+    void ResizeColumn(int column, int width) override;
+    void MoveColumn(int from, int to) override;
 
 private:
-    friend class GridMouse;
+    // GridMouseTarget
+    bool PressAt(const GridHit& hit) override;
+    void WheelRows(int steps) override;
+    void WheelStep(int direction);
 
     class GridLink : public TDataLink {
     public:
@@ -232,6 +237,14 @@ private:
     void NotifyEditor();
     class NoticeHold;
 
+    // Tells the view what happened since it was last told (see GridEventTracker).
+    void Observe();
+    void Emit(const GridEvent& event);
+    void EditorOpenedEvent();
+    void CloseEditorState();  // the editor's state closed, told as closed
+    // Drops the current row's change (or the pending new row): told as cancelled.
+    void CancelRow();
+
     GridLink link_;
     GridView* view_ = nullptr;
     std::vector<GridColumn> columns_;
@@ -248,6 +261,10 @@ private:
 
     GridCellEditor editor_;
     int confirming_ = 0;  // the delete confirmation is open
+
+    GridEventTracker tracker_;
+    bool cancelling_ = false;  // inside CancelRow
+    int deleting_ = -1;        // the row being deleted
 };
 
 // Holds the view's notices to assistive technologies for one step.
@@ -272,6 +289,7 @@ private:
 
 template <typename Body> inline void GridController::UserStep(Body&& body)
 {
+    const NoticeHold hold(view_);
     const StepStart start = SaveStepStart();
     try {
         body();
