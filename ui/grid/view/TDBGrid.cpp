@@ -199,6 +199,15 @@ void TDBGrid::InvalidateGrid()
     GridAccessibleUpdate(area_);
 }
 
+// The painter draws from the controller's state as it is now: any event
+// repaints; the accessible table follows each one.
+void TDBGrid::GridChanged(const GridEvent& event)
+{
+    if (area_)
+        gtk_widget_queue_draw(area_);
+    GridAccessibleEvent(area_, event);
+}
+
 void TDBGrid::ScrollStateChanged()
 {
     if (!idleSource_)

@@ -69,6 +69,7 @@ private:
     bool ConfirmDelete() override;
     void CopyToClipboard(const std::string& text) override;
     void HoldCursorNotices(bool hold) noexcept override;
+    void GridChanged(const GridEvent& event) override;
 
     void MeasureFont();
     void Paint(GdkEventExpose* event) noexcept;
