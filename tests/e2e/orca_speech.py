@@ -28,10 +28,14 @@ import subprocess
 import sys
 import time
 
-# A row as read when the cursor enters it: the cells in view, in order.
-ROW_1 = ["1.", "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)"]
-ROW_2 = ["2.", "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)"]
-ROW_3 = ["3.", "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)"]
+
+
+def row(plid):
+    """A row as read when the cursor enters it: the cells in view, in order."""
+    return ["%s." % plid, "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)"]
+
+
+ROW_1, ROW_2, ROW_3 = row(1), row(2), row(3)
 NEW_ROW = ["(memo)"] * 5  # the PLID of a new row is empty
 RIGHT_PART = ["(memo)"] * 6  # a row scrolled to its last columns
 # The stock tree view shows all eleven columns.
@@ -39,10 +43,11 @@ STOCK_MEMOS = ["(MEMO)", "(MEMO)"] + ["(memo)"] * 8
 
 # The runs: the program on three rows (PLID 1..3) with its edit box focused;
 # the program on an empty table; the program on three rows for a failed
-# write; a stock GtkTreeView of the same three rows, its cursor on the first
-# cell. A run presses the steps of every case in the table's order, so one
-# case starts where the case before it ended.
-RUNS = ("program", "empty", "failed-write", "stock")
+# write; the program on six rows (PLID 1..6) whose rows are written; a stock
+# GtkTreeView of three rows, its cursor on the first cell. A run presses the
+# steps of every case in the table's order, so one case starts where the
+# case before it ended.
+RUNS = ("program", "empty", "failed-write", "writes", "stock")
 
 
 class Case:
@@ -163,6 +168,79 @@ TABLE = [
     ),
 ]
 
+# The cases of rows written and editors opened, on six rows. Each written
+# row is read back from the file at the end of the run
+# (orca_speech_check.sh).
+TABLE += [
+    Case(
+        "The editor opened by Enter or F2 is heard as an editor, with its text",
+        {
+            "writes": [
+                ("Tab", ["Playlist.", "table with 6 rows 11 columns"] + row(1)),
+                ("Return", ["text.", "1 selected."]),
+                ("Escape", ["1."]),
+                ("F2", ["text.", "1 selected."]),
+                ("Escape", ["1."]),
+            ]
+        },
+        # (The stock view's cursor is in the third column, after the click before.)
+        [("Return", ["text.", "(MEMO) selected."]), ("Escape", ["1."] + STOCK_MEMOS),
+         ("F2", ["text.", "(MEMO) selected."]), ("Escape", ["1."] + STOCK_MEMOS)],
+    ),
+    Case(
+        "A row written by a move is told as the move, never as a change cancelled; the new row is read once",
+        {
+            "writes": [
+                ("Down", row(2)),
+                # A typed character opens the editor with it: the row is being edited.
+                ("9", ["text.", "9", "row being edited."]),
+                ("Up", row(1)),  # PLID 2 written as 9
+                ("8", ["text.", "8", "row being edited."]),
+                ("Down", row(9)),  # PLID 1 written as 8
+                ("7", ["text.", "7", "row being edited."]),
+                ("Next", row(6)),  # PLID 9 written as 7 by Page Down
+                ("ctrl+Home", row(8)),
+                ("Right", ["ATitel column header (MEMO)"]),
+                ("F2", ["text.", "(MEMO) selected."]),
+                ("BackSpace", ["row being edited", ")"]),
+                ("Down", row(7)),  # a text column written by Down
+                ("F2", ["text.", "(MEMO) selected."]),
+                ("BackSpace", ["row being edited", ")"]),
+                ("Up", row(8)),  # ... and by Up
+                ("F2", ["text.", "(MEMO) selected."]),
+                ("BackSpace", ["row being edited", ")"]),
+                ("Return", ["APfad column header (MEMO)", "row being edited."]),
+                ("ctrl+End", row(6)),  # written by Ctrl+End
+                ("Left", ["ATitel column header (MEMO)"]),
+                ("F2", ["text.", "(MEMO) selected."]),
+                ("BackSpace", ["row being edited", ")"]),
+                ("wheel-up 2 1", row(5)),  # written by the wheel
+                ("ctrl+End", row(6)),
+                ("Insert", NEW_ROW + ["new row."]),
+                ("9", ["text.", "9", "row being edited."]),
+                ("9", []),
+                ("Insert", NEW_ROW + ["new row."]),  # PLID 99 written by Insert
+                ("Escape", row(99)),
+            ]
+        },
+        # The stock view has the moves (on its two rows left), and no rows to write.
+        [("Down", ["2."] + STOCK_MEMOS), ("Up", ["1."] + STOCK_MEMOS), ("Next", ["2."] + STOCK_MEMOS),
+         ("ctrl+Home", ["1."] + STOCK_MEMOS), ("ctrl+End", ["2."] + STOCK_MEMOS + ["not selected."])],
+    ),
+    Case(
+        "The edit box reached after an error box is told with its name",
+        {
+            "failed-write": [
+                ("Escape", ["change cancelled"]),
+                ("ctrl+Home", ROW_1),
+                ("Home", ["PLID column header 1."]),
+                ("shift+Tab", ["ATitel text", "(MEMO) selected."]),
+            ]
+        },
+        "no step: a GtkTreeView window has no other control and no error box",
+    ),
+]
+
 # "SPEECH OUTPUT: 'text'" and then the voice: "{...}", "[{...}]" or
 # " voice=name{...}"; the echo of a key is its name and a space. A text of
 # several lines (an alert's message) goes on in lines indented by 18 spaces.
@@ -265,13 +343,14 @@ def cell_point(cells, row, column):
 
 def press(log, keys, cells):
     """Presses the keys (or clicks); false when Orca never got them."""
-    if keys.startswith("click "):
+    if keys.split()[0] in ("click", "wheel-up", "wheel-down"):
         x, y = cell_point(cells, *keys.split()[1:])
         # (xdotool's --sync would wait for ever when the pointer is there.)
         subprocess.run(["xdotool", "mousemove", x, y], check=True, timeout=10)
         wait(lambda: subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True,
                                     timeout=10).stdout.startswith("x:%s y:%s " % (x, y)), 5)
-        subprocess.run(["xdotool", "click", "1"], check=True, timeout=10)
+        button = {"click": "1", "wheel-up": "4", "wheel-down": "5"}[keys.split()[0]]
+        subprocess.run(["xdotool", "click", button], check=True, timeout=10)
         return True
     before = releases(log)
     presses = sum(len(k.split("+")) for k in keys.split())

@@ -610,6 +610,12 @@ GridHit GridController::HitTest(int x, int y) const
     return layout_.HitTest(x, y, options_.Has(GridOption::dgColumnResize) ? 3 : 0);
 }
 
+void GridController::MouseUp(int x, int y, GridMouseButton button)
+{
+    const NoticeHold hold(view_);  // the editor a release opens is told once
+    mouse_.Up(x, y, button);
+}
+
 bool GridController::PressAt(const GridHit& hit)
 {
     // The focus coming in and the move are one step for a screen reader.

@@ -147,7 +147,7 @@ public:
     // Mouse. Coordinates are those of the drawing area.
     void MouseDown(int x, int y, GridMouseButton button) { mouse_.Down(x, y, button); }
     void MouseMove(int x, int y) { mouse_.Move(x, y); }
-    void MouseUp(int x, int y, GridMouseButton button) { mouse_.Up(x, y, button); }
+    void MouseUp(int x, int y, GridMouseButton button);
     void MouseWheel(int steps) { mouse_.Wheel(steps); }  // positive: down
     // The hit of a point, with title borders when columns can be resized.
     GridHit HitTest(int x, int y) const override;

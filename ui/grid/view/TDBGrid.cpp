@@ -314,19 +314,24 @@ void TDBGrid::EditorStateChanged()
         return;
     }
     const bool opening = !editorShown_;
+    PlaceEditor();
+    if (opening) {
+        // The editor takes the focus before it shows the cell's text: a
+        // screen reader that hears of the text first takes the editor as the
+        // focus already presented and says nothing of it.
+        editorShown_ = true;
+        gtk_widget_show(editor_);
+        if (gtk_widget_get_realized(editor_))
+            gdk_window_raise(gtk_widget_get_window(editor_));
+        gtk_widget_grab_focus(editor_);
+    }
     const std::string& text = controller_.EditorText();
     if (!inEditorSignal_ && (opening || text != gtk_entry_get_text(GTK_ENTRY(editor_)))) {
         updatingEditor_ = true;
         gtk_entry_set_text(GTK_ENTRY(editor_), text.c_str());
         updatingEditor_ = false;
     }
-    PlaceEditor();
     if (opening) {
-        editorShown_ = true;
-        gtk_widget_show(editor_);
-        if (gtk_widget_get_realized(editor_))
-            gdk_window_raise(gtk_widget_get_window(editor_));
-        gtk_widget_grab_focus(editor_);
         if (controller_.EditorMode() == EditorOpenMode::SelectAll)
             gtk_editable_select_region(GTK_EDITABLE(editor_), 0, -1);
         else
