@@ -92,11 +92,12 @@ TABLE = [
         "Closing the cell editor tells the current cell, never the table",
         {
             "program": [
-                # Enter opens the editor in the cell; Enter closes it and
-                # moves on; Escape closes it where it is.
-                ("Return", ["(memo)"]),
+                # Enter opens the editor in the cell, heard as an editor with
+                # its text (Orca then echoes the text it shows); Enter closes
+                # it and moves on; Escape closes it where it is.
+                ("Return", ["text.", "(memo)", "(memo)"]),
                 ("Return", ROW_2),
-                ("Return", ["2"]),
+                ("Return", ["text.", "2.", "2"]),
                 ("Escape", ["2."]),
             ]
         },
@@ -116,10 +117,8 @@ TABLE = [
                 ("Down", NEW_ROW + ["new row."]),
                 ("Escape", ROW_3),
                 ("Right", ["ATitel column header (MEMO)"]),
-                # (Orca 43 stays silent here: the editor's caret move reaches
-                # it before the focus, and it takes the focus as already
-                # presented.)
-                ("F2", []),
+                # F2 opens the editor: heard as an editor with its text.
+                ("F2", ["text.", "(MEMO)"]),
                 ("BackSpace", ["row being edited", ")"]),
                 # Escape in the editor keeps the change and the cell says so;
                 # Escape again drops it and says that.
@@ -130,7 +129,8 @@ TABLE = [
             # the row is still said to be edited, with the typed PLID.
             "failed-write": [
                 ("Down", ROW_2),
-                ("1", ["row being edited"]),
+                # A typed character opens the editor with it, and edits the row.
+                ("1", ["text.", "1.", "row being edited."]),
                 ("Return", ["ATitel column header (MEMO)", "row being edited."]),
                 (
                     "Down",
@@ -177,9 +177,11 @@ TABLE += [
         {
             "writes": [
                 ("Tab", ["Playlist.", "table with 6 rows 11 columns"] + row(1)),
-                ("Return", ["text.", "1 selected."]),
+                # (The program's editor opens with the caret at the end, the
+                # stock one with its text selected.)
+                ("Return", ["text.", "1.", "1"]),
                 ("Escape", ["1."]),
-                ("F2", ["text.", "1 selected."]),
+                ("F2", ["text.", "1."]),
                 ("Escape", ["1."]),
             ]
         },
@@ -193,33 +195,35 @@ TABLE += [
             "writes": [
                 ("Down", row(2)),
                 # A typed character opens the editor with it: the row is being edited.
-                ("9", ["text.", "9", "row being edited."]),
+                ("9", ["text.", "9.", "row being edited."]),
                 ("Up", row(1)),  # PLID 2 written as 9
-                ("8", ["text.", "8", "row being edited."]),
+                ("8", ["text.", "8.", "row being edited."]),
                 ("Down", row(9)),  # PLID 1 written as 8
-                ("7", ["text.", "7", "row being edited."]),
-                ("Next", row(6)),  # PLID 9 written as 7 by Page Down
+                ("7", ["text.", "7.", "row being edited."]),
+                ("Next", row(5)),  # PLID 9 written as 7 by Page Down (a page: three rows on)
                 ("ctrl+Home", row(8)),
                 ("Right", ["ATitel column header (MEMO)"]),
-                ("F2", ["text.", "(MEMO) selected."]),
+                ("F2", ["text.", "(MEMO)"]),
                 ("BackSpace", ["row being edited", ")"]),
                 ("Down", row(7)),  # a text column written by Down
-                ("F2", ["text.", "(MEMO) selected."]),
+                ("F2", ["text.", "(MEMO)"]),
                 ("BackSpace", ["row being edited", ")"]),
                 ("Up", row(8)),  # ... and by Up
-                ("F2", ["text.", "(MEMO) selected."]),
+                ("F2", ["text.", "(MEMO)"]),
                 ("BackSpace", ["row being edited", ")"]),
                 ("Return", ["APfad column header (MEMO)", "row being edited."]),
                 ("ctrl+End", row(6)),  # written by Ctrl+End
                 ("Left", ["ATitel column header (MEMO)"]),
-                ("F2", ["text.", "(MEMO) selected."]),
+                ("F2", ["text.", "(MEMO)"]),
                 ("BackSpace", ["row being edited", ")"]),
                 ("wheel-up 2 1", row(5)),  # written by the wheel
                 ("ctrl+End", row(6)),
-                ("Insert", NEW_ROW + ["new row."]),
-                ("9", ["text.", "9", "row being edited."]),
+                # (Orca takes a single Insert as its own modifier key and
+                # passes on the second of two quick presses.)
+                ("Insert Insert", NEW_ROW + ["new row."]),
+                ("9", ["text.", "9.", "row being edited."]),
                 ("9", []),
-                ("Insert", NEW_ROW + ["new row."]),  # PLID 99 written by Insert
+                ("Insert Insert", NEW_ROW + ["new row."]),  # PLID 99 written by Insert
                 ("Escape", row(99)),
             ]
         },
@@ -234,7 +238,7 @@ TABLE += [
                 ("Escape", ["change cancelled"]),
                 ("ctrl+Home", ROW_1),
                 ("Home", ["PLID column header 1."]),
-                ("shift+Tab", ["ATitel text", "(MEMO) selected."]),
+                ("shift+Tab", ["ATitel text.", "(MEMO) selected."]),
             ]
         },
         "no step: a GtkTreeView window has no other control and no error box",

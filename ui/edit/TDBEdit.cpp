@@ -1,5 +1,7 @@
 #include "ui/edit/TDBEdit.h"
 
+#include "ui/edit/ChangeRule.h"
+
 #include "data/base/Exceptions.h"
 #include "data/dataset/TDataSet.h"
 #include "data/dataset/TField.h"
@@ -90,7 +92,7 @@ std::string TDBEdit::Text() const
 bool TDBEdit::CanModify() const noexcept
 {
     const TField* field = Field();
-    return field && !readOnly_ && !link_.ReadOnly() && !field->ReadOnly() && field->DataSet()->CanModify();
+    return field && ControlMayChange(link_, readOnly_, field);
 }
 
 void TDBEdit::SetEntryText(const std::string& text)

@@ -172,8 +172,16 @@ void Apply(TableState& state, const GridEvent& event)
         outcome.stateChanged = true;
         return;
     case K::EditorOpened:
+        // The open editor tells its row's state. Given before the editor
+        // takes the focus, a reader presents it with the editor, once.
+        if (PeGridArea* area = AreaOf(state.area); area && area->editor) {
+            if (GridController* grid = ControllerOf(&state))
+                atk_object_set_description(gtk_widget_get_accessible(area->editor),
+                                           StateText(grid->IndicatorOf(grid->CurrentRow())));
+        }
+        return;
     case K::EditorClosed:
-        return;  // the editor is followed as the view shows it (Sync)
+        return;  // the editor leaves its cell as the view hides it (Sync)
     }
 }
 
@@ -372,8 +380,10 @@ void Sync(TableState& state)
         if (tell && state.current && focused && !state.editorOpen && !notice.empty())
             g_object_notify(G_OBJECT(state.current), "accessible-description");
         // The open editor has the focus: it tells its row's state.
-        if (tell && state.editorOpen && !notice.empty())
-            atk_object_set_description(gtk_widget_get_accessible(area->editor), notice.c_str());
+        AtkObject* editor = state.editorOpen ? gtk_widget_get_accessible(area->editor) : nullptr;
+        const char* told = editor ? atk_object_get_description(editor) : nullptr;
+        if (tell && editor && !notice.empty() && notice != (told ? told : ""))
+            atk_object_set_description(editor, notice.c_str());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/grid/model/GridController.h"
 
+#include "ui/edit/ChangeRule.h"
 #include "ui/widgets/Utf8.h"
 
 #include "data/base/Exceptions.h"
@@ -7,6 +8,7 @@
 #include "data/dataset/TField.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace pe {
@@ -208,9 +210,13 @@ GridIndicator GridController::IndicatorOf(int row) const noexcept
 
 bool GridController::AllowsChanges() const noexcept
 {
-    const TDataSet* ds = link_.DataSet();
-    return options_.Has(GridOption::dgEditing) && !readOnly_ && !link_.ReadOnly() && ds && ds->Active() &&
-           ds->CanModify();
+    return options_.Has(GridOption::dgEditing) && ControlMayChange(link_, readOnly_);
+}
+
+bool GridController::CellAllowsChanges() const noexcept
+{
+    const TField* field = ColumnField(currentColumn_);
+    return field && options_.Has(GridOption::dgEditing) && ControlMayChange(link_, readOnly_, field);
 }
 
 bool GridController::UntouchedNewRow() const noexcept
@@ -365,42 +371,41 @@ void GridController::NotifyEditor()
 // ---------------------------------------------------------------------------
 // User steps
 
-GridController::StepStart GridController::SaveStepStart() const
+GridController::StepUndo::StepUndo(GridController& grid)
+    : grid_(grid), row_(grid.CurrentRow()), column_(grid.currentColumn_), editor_(grid.editor_)
 {
-    StepStart start;
-    start.row = CurrentRow();
-    if (const TDataSet* ds = link_.DataSet())
-        start.state = ds->State();
-    start.column = currentColumn_;
-    start.editor = editor_;
-    return start;
+    if (const TDataSet* ds = grid.link_.DataSet())
+        state_ = ds->State();
+    if (grid.view_)
+        focus_ = grid.view_->MarkFocus();
 }
 
-void GridController::RestoreAfterFailedStep(const StepStart& start) noexcept
+void GridController::StepUndo::Restore() noexcept
 {
+    GridController& g = grid_;
     try {
-        if (start.column != currentColumn_)
-            SetCurrentColumn(start.column);
-        // The editor comes back only on the row it was open on, in the same
-        // state, and where the grid still allows changes.
-        const TDataSet* ds = link_.DataSet();
-        const bool sameRow = DataSetOpen() && CurrentRow() == start.row && ds->State() == start.state;
-        if (start.editor.IsOpen() && sameRow && AllowsChanges() && ColumnField(currentColumn_)) {
-            if (editor_.IsOpen() && editor_.Text() == start.editor.Text()) {
-                editor_.SetChanged(editor_.Changed() || start.editor.Changed());
-                return;
+        if (column_ != g.currentColumn_)
+            g.SetCurrentColumn(column_);
+        const TDataSet* ds = g.link_.DataSet();
+        const bool sameRow = g.DataSetOpen() && g.CurrentRow() == row_ && ds->State() == state_;
+        if (editor_.IsOpen() && sameRow && g.CellAllowsChanges()) {
+            if (g.editor_.IsOpen() && g.editor_.Text() == editor_.Text()) {
+                g.editor_.SetChanged(g.editor_.Changed() || editor_.Changed());
+            } else {
+                g.CloseEditorState();  // reopened, so the view shows the text anew
+                g.NotifyEditor();
+                g.editor_ = editor_;
+                g.EditorOpenedEvent();
+                g.NotifyEditor();
             }
-            CloseEditorState();  // reopened, so the view shows the text anew
-            NotifyEditor();
-            editor_ = start.editor;
-            EditorOpenedEvent();
-            NotifyEditor();
-        } else if (!start.editor.IsOpen() && editor_.IsOpen()) {
-            CloseEditor(false);
+        } else if (!editor_.IsOpen() && g.editor_.IsOpen()) {
+            g.CloseEditor(false);
         }
     } catch (...) {
         // The step's own error is the one reported.
     }
+    if (focus_)
+        focus_->Restore();
 }
 
 // ---------------------------------------------------------------------------
@@ -699,16 +704,16 @@ void GridController::MoveToCell(int row, int column)
 
 void GridController::ResizeColumn(int column, int width)
 {
-    if (column < 0 || column >= static_cast<int>(columns_.size()))
-        return;
+    assert(column >= 0 && column < static_cast<int>(columns_.size()));  // a title the mouse hit
     columns_[column].storedWidth = std::max(4, width);
     SetFontMetrics(metrics_, titleWidth_);
 }
 
 void GridController::MoveColumn(int from, int to)
 {
-    const int count = static_cast<int>(columns_.size());
-    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+    assert(from >= 0 && from < static_cast<int>(columns_.size()) && to >= 0 &&
+           to < static_cast<int>(columns_.size()));  // titles the mouse hit
+    if (from == to)
         return;
     WriteEditorText();
     CloseEditor(false);
@@ -874,7 +879,7 @@ bool GridController::OpenEditor(EditorOpenMode mode)
 {
     if (editor_.IsOpen())
         return true;
-    if (!AllowsChanges() || !ColumnField(currentColumn_))
+    if (!CellAllowsChanges())
         return false;
     editor_.Open(mode, ColumnField(currentColumn_)->Text(), false);
     EditorOpenedEvent();
@@ -906,7 +911,7 @@ void GridController::EditorTextChanged(const std::string& text)
 
 bool GridController::EditorBeginChange()
 {
-    return AllowsChanges() && link_.BeginChange();
+    return CellAllowsChanges() && link_.BeginChange();
 }
 
 bool GridController::EditorAcceptsText(const std::string& text) const

@@ -14,7 +14,9 @@
 #include "ui/grid/model/GridOptions.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +48,16 @@ struct GridKeyResult {
     bool caretToEnd = false;  // the open editor drops its selection and puts the caret at the end
 };
 
+// Where the keyboard focus was and how the open editor's caret and
+// selection stood before a user step, as the view records them.
+class GridFocusMark {
+public:
+    virtual ~GridFocusMark() = default;
+    // The caret and selection of an editor still showing the same text, and
+    // the focus, as they were.
+    virtual void Restore() noexcept = 0;
+};
+
 // What the controller asks of its view.
 class GridView {
 public:
@@ -63,6 +75,17 @@ public:
     // what it tells assistive technologies until it ends (false), so that
     // only its outcome is told, once. Calls nest.
     virtual void HoldCursorNotices(bool /*hold*/) noexcept {}
+    // Records the focus and the editor's caret before a user step (none: the
+    // view has no such state).
+    virtual std::unique_ptr<GridFocusMark> MarkFocus() { return nullptr; }
+    // A user step failed and everything is back as before it (the undo
+    // restored): the view reports the error, and may restore the focus
+    // again once its box is answered. By default the error goes on to the
+    // caller of the step.
+    virtual void ReportFailedStep(std::exception_ptr error, GridFocusMark* /*focus*/)
+    {
+        std::rethrow_exception(error);
+    }
 };
 
 class GridController : private GridMouseTarget {
@@ -106,9 +129,11 @@ public:
     GridIndicator IndicatorOf(int row) const noexcept;
     bool HasFocus() const noexcept { return hasFocus_; }
 
-    // The grid allows changes: dgEditing, neither the grid nor the link
-    // read-only, the dataset open and changeable.
+    // The grid allows changes of rows (new rows, deletes): dgEditing and the
+    // rule every data control follows (ControlMayChange).
     bool AllowsChanges() const noexcept;
+    // ... and of the current cell: its field is not read-only either.
+    bool CellAllowsChanges() const noexcept;
     // Insert state with nothing entered yet: no field value changed and no
     // changed text in the cell editor.
     bool UntouchedNewRow() const noexcept;
@@ -204,15 +229,8 @@ private:
         GridController& owner_;
     };
 
-    struct StepStart {
-        int row = -1;
-        TDataSetState state{};
-        int column = 0;
-        GridCellEditor editor;
-    };
+    class StepUndo;
     template <typename Body> void UserStep(Body&& body);
-    StepStart SaveStepStart() const;
-    void RestoreAfterFailedStep(const StepStart& start) noexcept;
 
     bool DataSetOpen() const noexcept;
     int RecordCountOrZero();
@@ -265,6 +283,7 @@ private:
     GridEventTracker tracker_;
     bool cancelling_ = false;  // inside CancelRow
     int deleting_ = -1;        // the row being deleted
+    int stepDepth_ = 0;        // user steps in progress
 };
 
 // Holds the view's notices to assistive technologies for one step.
@@ -287,16 +306,51 @@ private:
     GridView* view_;
 };
 
+// The undo of a failed user step, as one object: the current row and state
+// it started on, the current column, the cell editor (open or closed, its
+// text), and the view's focus and caret. Restore puts back the column and
+// the editor (the editor only on the row it was open on, in the same state,
+// where the cell still allows changes), then the caret and the focus.
+class GridController::StepUndo {
+public:
+    explicit StepUndo(GridController& grid);
+    void Restore() noexcept;
+    GridFocusMark* Focus() const noexcept { return focus_.get(); }
+
+private:
+    GridController& grid_;
+    int row_ = -1;
+    TDataSetState state_{};
+    int column_ = 0;
+    GridCellEditor editor_;
+    std::unique_ptr<GridFocusMark> focus_;
+};
+
 template <typename Body> inline void GridController::UserStep(Body&& body)
 {
-    const NoticeHold hold(view_);
-    const StepStart start = SaveStepStart();
-    try {
-        body();
-    } catch (...) {
-        RestoreAfterFailedStep(start);
-        throw;
+    std::exception_ptr error;
+    std::optional<StepUndo> undo;
+    const bool outermost = stepDepth_ == 0;
+    ++stepDepth_;
+    {
+        const NoticeHold hold(view_);
+        try {
+            undo.emplace(*this);
+            body();
+        } catch (...) {
+            error = std::current_exception();
+            if (undo)
+                undo->Restore();
+        }
     }
+    --stepDepth_;
+    if (!error)
+        return;
+    // Reported once the step's notices are told: the box comes after them.
+    if (view_ && outermost)
+        view_->ReportFailedStep(error, undo ? undo->Focus() : nullptr);
+    else
+        std::rethrow_exception(error);
 }
 
 }  // namespace pe

@@ -13,10 +13,10 @@
 namespace pe {
 namespace {
 
+using test::GridFixture;
 using test::PlaylistFieldNames;
 using test::PlaylistQuery;
 using test::TempDir;
-using test::GridFixture;
 
 const char* const kAnyFile = "*";  // the file is not compared
 const char* const kThreeRows =
@@ -335,6 +335,24 @@ TEST(GridController, ReadOnlyGridAllowsNoChanges)
     EXPECT_FALSE(f.grid.EditorOpen());
     EXPECT_EQ(f.view.confirmations, 0);
     EXPECT_EQ(f.grid.CurrentRow(), 2);
+}
+
+// A field's own ReadOnly holds in the grid as in the edit box: its cell
+// opens no editor and takes no key, while the row's other cells do.
+TEST(GridController, AReadOnlyFieldsCellCannotBeChanged)
+{
+    GridFixture f(3);
+    f.data->Field("PLID").SetReadOnly(true);
+    for (const char* step : {"5", "Enter", "F2", "BS", "click:0,0", "C-V", "Down", "Up"}) {
+        f.Step(step);
+        EXPECT_FALSE(f.grid.EditorOpen()) << step;
+        EXPECT_EQ(f.DataSet().State(), TDataSetState::dsBrowse) << step;
+    }
+    EXPECT_EQ(f.FileContents(), kThreeRows);
+    EXPECT_TRUE(f.errors.empty());
+    f.Step("Right");
+    f.Step("F2");
+    EXPECT_TRUE(f.grid.EditorOpen()) << "ATitel is not read-only";
 }
 
 TEST(GridController, DraggingTitlesResizesAndMovesColumns)
