@@ -218,13 +218,15 @@ TABLE += [
                 ("BackSpace", ["row being edited", ")"]),
                 ("wheel-up 2 1", row(5)),  # written by the wheel
                 ("ctrl+End", row(6)),
+                ("Home", ["PLID column header 6."]),
                 # (Orca takes a single Insert as its own modifier key and
                 # passes on the second of two quick presses.)
                 ("Insert Insert", NEW_ROW + ["new row."]),
                 ("9", ["text.", "9.", "row being edited."]),
                 ("9", []),
                 ("Insert Insert", NEW_ROW + ["new row."]),  # PLID 99 written by Insert
-                ("Escape", row(99)),
+                # Escape drops the second new row: the written one is read.
+                ("Escape", ["99."] + ["(memo)"] * 5),
             ]
         },
         # The stock view has the moves (on its two rows left), and no rows to write.

@@ -133,6 +133,9 @@ done >"$E2E_TMP/cells"
 speech_run writes "$E2E_TMP/cells"
 assert_running
 assert_eq "3|4|5|6|7|8|99" "$(db_plids)" "rows after the writes"
+# The titles changed in the editor (its last character taken) and written by Down, Up, Ctrl+End and the wheel.
+assert_eq "6|7|8" "$(db_query "SELECT group_concat(PLID, '|') FROM (SELECT PLID FROM PLIst WHERE ATitel = '(MEMO' ORDER BY PLID)")" \
+  "rows whose title was written"
 kill_app
 
 # The stock tree view, its cursor on the first cell; it prints its cells'
