@@ -186,8 +186,8 @@ TABLE += [
             ]
         },
         # (The stock view's cursor is in the third column, after the click before.)
-        [("Return", ["text.", "(MEMO) selected."]), ("Escape", ["1."] + STOCK_MEMOS),
-         ("F2", ["text.", "(MEMO) selected."]), ("Escape", ["1."] + STOCK_MEMOS)],
+        # (F2 opens no editor in a GtkTreeView.)
+        [("Return", ["text.", "(MEMO) selected."]), ("Escape", ["1."] + STOCK_MEMOS), ("F2", [])],
     ),
     Case(
         "A row written by a move is told as the move, never as a change cancelled; the new row is read once",
@@ -221,17 +221,19 @@ TABLE += [
                 ("Home", ["PLID column header 6."]),
                 # (Orca takes a single Insert as its own modifier key and
                 # passes on the second of two quick presses.)
-                ("Insert Insert", NEW_ROW + ["new row."]),
-                ("9", ["text.", "9.", "row being edited."]),
+                # The new row comes in place of the cursor's row: only its
+                # (empty) PLID and its state are new to hear.
+                ("Insert Insert", ["new row."]),
+                ("9", ["text.", "9.", "new row."]),
                 ("9", []),
-                ("Insert Insert", NEW_ROW + ["new row."]),  # PLID 99 written by Insert
+                ("Insert Insert", ["new row."]),  # PLID 99 written by Insert
                 # Escape drops the second new row: the written one is read.
-                ("Escape", ["99."] + ["(memo)"] * 5),
+                ("Escape", ["99."]),
             ]
         },
         # The stock view has the moves (on its two rows left), and no rows to write.
         [("Down", ["2."] + STOCK_MEMOS), ("Up", ["1."] + STOCK_MEMOS), ("Next", ["2."] + STOCK_MEMOS),
-         ("ctrl+Home", ["1."] + STOCK_MEMOS), ("ctrl+End", ["2."] + STOCK_MEMOS + ["not selected."])],
+         ("ctrl+Home", ["1."] + STOCK_MEMOS + ["not selected."]), ("ctrl+End", ["2."] + STOCK_MEMOS)],
     ),
     Case(
         "The edit box reached after an error box is told with its name",
