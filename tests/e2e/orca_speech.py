@@ -28,10 +28,14 @@ import subprocess
 import sys
 import time
 
-# A row as read when the cursor enters it: the cells in view, in order.
-ROW_1 = ["1.", "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)"]
-ROW_2 = ["2.", "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)"]
-ROW_3 = ["3.", "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)"]
+
+
+def row(plid):
+    """A row as read when the cursor enters it: the cells in view, in order."""
+    return ["%s." % plid, "(MEMO)", "(MEMO)", "(memo)", "(memo)", "(memo)"]
+
+
+ROW_1, ROW_2, ROW_3 = row(1), row(2), row(3)
 NEW_ROW = ["(memo)"] * 5  # the PLID of a new row is empty
 RIGHT_PART = ["(memo)"] * 6  # a row scrolled to its last columns
 # The stock tree view shows all eleven columns.
@@ -39,10 +43,11 @@ STOCK_MEMOS = ["(MEMO)", "(MEMO)"] + ["(memo)"] * 8
 
 # The runs: the program on three rows (PLID 1..3) with its edit box focused;
 # the program on an empty table; the program on three rows for a failed
-# write; a stock GtkTreeView of the same three rows, its cursor on the first
-# cell. A run presses the steps of every case in the table's order, so one
-# case starts where the case before it ended.
-RUNS = ("program", "empty", "failed-write", "stock")
+# write; the program on six rows (PLID 1..6) whose rows are written; a stock
+# GtkTreeView of three rows, its cursor on the first cell. A run presses the
+# steps of every case in the table's order, so one case starts where the
+# case before it ended.
+RUNS = ("program", "empty", "failed-write", "writes", "stock")
 
 
 class Case:
@@ -87,11 +92,12 @@ TABLE = [
         "Closing the cell editor tells the current cell, never the table",
         {
             "program": [
-                # Enter opens the editor in the cell; Enter closes it and
-                # moves on; Escape closes it where it is.
-                ("Return", ["(memo)"]),
+                # Enter opens the editor in the cell, heard as an editor with
+                # its text (Orca then echoes the text it shows); Enter closes
+                # it and moves on; Escape closes it where it is.
+                ("Return", ["text.", "(memo)", "(memo)"]),
                 ("Return", ROW_2),
-                ("Return", ["2"]),
+                ("Return", ["text.", "2.", "2"]),
                 ("Escape", ["2."]),
             ]
         },
@@ -111,10 +117,8 @@ TABLE = [
                 ("Down", NEW_ROW + ["new row."]),
                 ("Escape", ROW_3),
                 ("Right", ["ATitel column header (MEMO)"]),
-                # (Orca 43 stays silent here: the editor's caret move reaches
-                # it before the focus, and it takes the focus as already
-                # presented.)
-                ("F2", []),
+                # F2 opens the editor: heard as an editor with its text.
+                ("F2", ["text.", "(MEMO)"]),
                 ("BackSpace", ["row being edited", ")"]),
                 # Escape in the editor keeps the change and the cell says so;
                 # Escape again drops it and says that.
@@ -125,7 +129,8 @@ TABLE = [
             # the row is still said to be edited, with the typed PLID.
             "failed-write": [
                 ("Down", ROW_2),
-                ("1", ["row being edited"]),
+                # A typed character opens the editor with it, and edits the row.
+                ("1", ["text.", "1.", "row being edited."]),
                 ("Return", ["ATitel column header (MEMO)", "row being edited."]),
                 (
                     "Down",
@@ -160,6 +165,87 @@ TABLE = [
         "A click on another row's cell is told once, for that cell",
         {"program": [("click 0 2", ROW_1)]},
         [("click 0 2", ["1."] + STOCK_MEMOS)],
+    ),
+]
+
+# The cases of rows written and editors opened, on six rows. Each written
+# row is read back from the file at the end of the run
+# (orca_speech_check.sh).
+TABLE += [
+    Case(
+        "The editor opened by Enter or F2 is heard as an editor, with its text",
+        {
+            "writes": [
+                ("Tab", ["Playlist.", "table with 6 rows 11 columns"] + row(1)),
+                # (The program's editor opens with the caret at the end, the
+                # stock one with its text selected.)
+                ("Return", ["text.", "1.", "1"]),
+                ("Escape", ["1."]),
+                ("F2", ["text.", "1."]),
+                ("Escape", ["1."]),
+            ]
+        },
+        # (The stock view's cursor is in the third column, after the click before.)
+        # (F2 opens no editor in a GtkTreeView.)
+        [("Return", ["text.", "(MEMO) selected."]), ("Escape", ["1."] + STOCK_MEMOS), ("F2", [])],
+    ),
+    Case(
+        "A row written by a move is told as the move, never as a change cancelled; the new row is read once",
+        {
+            "writes": [
+                ("Down", row(2)),
+                # A typed character opens the editor with it: the row is being edited.
+                ("9", ["text.", "9.", "row being edited."]),
+                ("Up", row(1)),  # PLID 2 written as 9
+                ("8", ["text.", "8.", "row being edited."]),
+                ("Down", row(9)),  # PLID 1 written as 8
+                ("7", ["text.", "7.", "row being edited."]),
+                ("Next", row(5)),  # PLID 9 written as 7 by Page Down (a page: three rows on)
+                ("ctrl+Home", row(8)),
+                ("Right", ["ATitel column header (MEMO)"]),
+                ("F2", ["text.", "(MEMO)"]),
+                ("BackSpace", ["row being edited", ")"]),
+                ("Down", row(7)),  # a text column written by Down
+                ("F2", ["text.", "(MEMO)"]),
+                ("BackSpace", ["row being edited", ")"]),
+                ("Up", row(8)),  # ... and by Up
+                ("F2", ["text.", "(MEMO)"]),
+                ("BackSpace", ["row being edited", ")"]),
+                ("Return", ["APfad column header (MEMO)", "row being edited."]),
+                ("ctrl+End", row(6)),  # written by Ctrl+End
+                ("Left", ["ATitel column header (MEMO)"]),
+                ("F2", ["text.", "(MEMO)"]),
+                ("BackSpace", ["row being edited", ")"]),
+                ("wheel-up 2 1", row(5)),  # written by the wheel
+                ("ctrl+End", row(6)),
+                ("Home", ["PLID column header 6."]),
+                # (Orca takes a single Insert as its own modifier key and
+                # passes on the second of two quick presses.)
+                # The new row comes in place of the cursor's row: only its
+                # (empty) PLID and its state are new to hear.
+                ("Insert Insert", ["new row."]),
+                ("9", ["text.", "9.", "new row."]),
+                ("9", []),
+                ("Insert Insert", ["new row."]),  # PLID 99 written by Insert
+                # Escape drops the second new row: the written one is read.
+                ("Escape", ["99."]),
+            ]
+        },
+        # The stock view has the moves (on its two rows left), and no rows to write.
+        [("Down", ["2."] + STOCK_MEMOS), ("Up", ["1."] + STOCK_MEMOS), ("Next", ["2."] + STOCK_MEMOS),
+         ("ctrl+Home", ["1."] + STOCK_MEMOS + ["not selected."]), ("ctrl+End", ["2."] + STOCK_MEMOS)],
+    ),
+    Case(
+        "The edit box reached after an error box is told with its name",
+        {
+            "failed-write": [
+                ("Escape", ["change cancelled"]),
+                ("ctrl+Home", ROW_1),
+                ("Home", ["PLID column header 1."]),
+                ("shift+Tab", ["ATitel text.", "(MEMO) selected."]),
+            ]
+        },
+        "no step: a GtkTreeView window has no other control and no error box",
     ),
 ]
 
@@ -265,13 +351,14 @@ def cell_point(cells, row, column):
 
 def press(log, keys, cells):
     """Presses the keys (or clicks); false when Orca never got them."""
-    if keys.startswith("click "):
+    if keys.split()[0] in ("click", "wheel-up", "wheel-down"):
         x, y = cell_point(cells, *keys.split()[1:])
         # (xdotool's --sync would wait for ever when the pointer is there.)
         subprocess.run(["xdotool", "mousemove", x, y], check=True, timeout=10)
         wait(lambda: subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True,
                                     timeout=10).stdout.startswith("x:%s y:%s " % (x, y)), 5)
-        subprocess.run(["xdotool", "click", "1"], check=True, timeout=10)
+        button = {"click": "1", "wheel-up": "4", "wheel-down": "5"}[keys.split()[0]]
+        subprocess.run(["xdotool", "click", button], check=True, timeout=10)
         return True
     before = releases(log)
     presses = sum(len(k.split("+")) for k in keys.split())

@@ -8,7 +8,7 @@
 # Orca runs here with its own D-Bus session and accessibility bus, its
 # settings in a fresh folder (no first-run questions), its speech read from
 # its debug log; speech-dispatcher need not produce sound. Every wait is
-# bounded: the whole test ends within ORCA_TEST_SECONDS (default 200), and a
+# bounded: the whole test ends within ORCA_TEST_SECONDS (default 330), and a
 # failure shows the end of Orca's log. Nothing it started outlives it
 # (orca_session.py ends whatever is left: Orca, speech-dispatcher, the
 # buses, the X server).
@@ -24,7 +24,7 @@ if [ -z "${E2E_OWN_BUS:-}" ]; then
     XDG_RUNTIME_DIR="$ORCA_TEST_HOME/runtime"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
-  seconds=${ORCA_TEST_SECONDS:-200}
+  seconds=${ORCA_TEST_SECONDS:-330}
   # The steps stop a little before the whole run is ended.
   export ORCA_TEST_DEADLINE=$(($(date +%s) + seconds - 20))
   status=0
@@ -122,6 +122,20 @@ wait_spoken "focus:[text | ATitel]" "$offset"
 speech_run failed-write
 assert_running
 assert_eq "1|2|3" "$(db_plids)" "rows after the failed write"
+
+# Rows written by moves: read back from the file.
+offset=$(log_size)
+restart_on_playlist 6
+wait_spoken "focus:[text | ATitel]" "$offset"
+for row in 0 1 2 3 4 5; do
+  for column in 0 1 2; do echo "cell $row $column $(grid_cell_point "$MAIN_WID" $row $column)"; done
+done >"$E2E_TMP/cells"
+speech_run writes "$E2E_TMP/cells"
+assert_running
+assert_eq "3|4|5|6|7|8|99" "$(db_plids)" "rows after the writes"
+# The titles changed in the editor (its last character taken) and written by Down, Up, Ctrl+End and the wheel.
+assert_eq "6|7|8" "$(db_query "SELECT group_concat(PLID, '|') FROM (SELECT PLID FROM PLIst WHERE ATitel = '(MEMO' ORDER BY PLID)")" \
+  "rows whose title was written"
 kill_app
 
 # The stock tree view, its cursor on the first cell; it prints its cells'

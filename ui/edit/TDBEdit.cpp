@@ -1,5 +1,7 @@
 #include "ui/edit/TDBEdit.h"
 
+#include "ui/edit/ChangeRule.h"
+
 #include "data/base/Exceptions.h"
 #include "data/dataset/TDataSet.h"
 #include "data/dataset/TField.h"
@@ -30,7 +32,10 @@ TDBEdit::TDBEdit(TComponent* owner) : TControl(owner), link_(*this)
     gtk_widget_show(entry);
     g_signal_connect(entry, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(entry, "key-press-event", G_CALLBACK(OnKeyPress), this);
-    g_signal_connect(entry, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+    // After the accessibility module has told of the focus: a screen reader
+    // that hears of the new text and selection first takes the box as
+    // already presented and never says its name.
+    g_signal_connect_after(entry, "focus-in-event", G_CALLBACK(OnFocusIn), this);
     g_signal_connect(entry, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(entry, "insert-text", G_CALLBACK(OnInsertText), this);
     g_signal_connect(entry, "delete-text", G_CALLBACK(OnDeleteText), this);
@@ -87,7 +92,7 @@ std::string TDBEdit::Text() const
 bool TDBEdit::CanModify() const noexcept
 {
     const TField* field = Field();
-    return field && !readOnly_ && !link_.ReadOnly() && !field->ReadOnly() && field->DataSet()->CanModify();
+    return field && ControlMayChange(link_, readOnly_, field);
 }
 
 void TDBEdit::SetEntryText(const std::string& text)

@@ -55,6 +55,13 @@ void GridAccessibleHold(GtkWidget* widget, bool hold) noexcept
         Sync(*area->table);
 }
 
+void GridAccessibleEvent(GtkWidget* widget, const GridEvent& event) noexcept
+{
+    PeGridArea* area = AreaOf(widget);
+    if (area && area->table)
+        gridaccessible::Apply(*area->table, event);
+}
+
 void GridAccessibleUpdate(GtkWidget* widget) noexcept
 {
     PeGridArea* area = AreaOf(widget);

@@ -15,6 +15,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace pe {
 
 class GridController;
+struct GridEvent;
 
 // A new drawing area for the grid, showing what controller reports; name is
 // the accessible table's name.
@@ -27,6 +28,11 @@ void DetachGridArea(GtkWidget* area) noexcept;
 // editor): the accessible, if any, compares with what it last reported and
 // emits the table's row signals, the active-descendant and focus events.
 void GridAccessibleUpdate(GtkWidget* area) noexcept;
+
+// What happened in the grid (the controller's event): rows are signalled at
+// once; the cursor, the row's state and the editor are told when the step
+// ends.
+void GridAccessibleEvent(GtkWidget* area, const GridEvent& event) noexcept;
 
 // While held (calls nest), the cursor is not announced; releasing the last
 // hold announces the cell the step ended on, once.

@@ -95,13 +95,6 @@ void ShiftRows(TableState& state, int at, int delta, RowChange change)
     }
     for (auto& [key, cell] : gone)
         MakeDefunct(state, cell);
-    if (state.row >= at) {
-        if (delta < 0 && state.row < at - delta)
-            state.row = -1;  // the current row went away
-        else
-            state.row += delta;
-    }
-    state.rows += delta;
     g_signal_emit_by_name(state.table, delta > 0 ? "row-inserted" : "row-deleted", at, std::abs(delta));
     if (change == RowChange::User && delta > 0 && grid) {
         // No object passed: a reader asks for the child at the index.
@@ -112,44 +105,6 @@ void ShiftRows(TableState& state, int at, int delta, RowChange change)
                     g_signal_emit_by_name(state.table, "children-changed::add", index, nullptr);
             }
         }
-    }
-}
-
-// The rows: a pending new row that appeared or went away, rows deleted,
-// rows read later. Every change is seen on its own, since the grid reports
-// after each step of the dataset.
-void SyncRows(TableState& state, GridController& grid)
-{
-    const int rows = grid.RowsShown();
-    const int current = grid.CurrentRow();
-    const int insertRow = grid.IndicatorOf(current) == GridIndicator::Insert ? current : -1;
-    if (state.insertRow >= 0 && insertRow != state.insertRow) {
-        // Posted, the new row stays where it is; cancelled, it goes.
-        const int storedBefore = state.rows - 1;
-        const int storedNow = rows - (insertRow >= 0 ? 1 : 0);
-        const int removed = state.insertRow;
-        state.insertRow = -1;
-        if (storedNow <= storedBefore)
-            ShiftRows(state, removed, -1, RowChange::User);
-    }
-    if (insertRow >= 0 && insertRow != state.insertRow) {
-        const int read = rows - state.rows - 1;  // rows read from the file on the way (Append reads all)
-        if (read > 0 && insertRow >= state.rows) {
-            ShiftRows(state, state.rows, read, RowChange::Bulk);
-            ShiftRows(state, insertRow, 1, RowChange::User);
-        } else if (read >= 0) {
-            ShiftRows(state, insertRow, 1, RowChange::User);
-            if (read > 0)
-                ShiftRows(state, state.rows, read, RowChange::Bulk);
-        }
-        state.insertRow = insertRow;
-    }
-    if (rows < state.rows) {
-        // Deleted: the row under the cursor goes.
-        ShiftRows(state, std::clamp(state.row, 0, rows), rows - state.rows,
-                  rows == state.rows - 1 ? RowChange::User : RowChange::Bulk);
-    } else if (rows > state.rows) {
-        ShiftRows(state, state.rows, rows - state.rows, RowChange::Bulk);  // read from the file
     }
 }
 
@@ -191,6 +146,44 @@ void DetachEditor(TableState& state, PeGridArea* area)
 }
 
 }  // namespace
+
+void Apply(TableState& state, const GridEvent& event)
+{
+    using K = GridEventKind;
+    TableState::Outcome& outcome = state.outcome;
+    switch (event.kind) {
+    case K::RowsInserted:
+    case K::RowsRemoved:
+        if (event.count > 0)
+            ShiftRows(state, event.at, event.kind == K::RowsInserted ? event.count : -event.count,
+                      event.fromFile ? RowChange::Bulk : RowChange::User);
+        return;
+    case K::RowWritten:
+        outcome.end = TableState::Outcome::End::Written;
+        return;
+    case K::ChangeCancelled:
+        outcome.end = TableState::Outcome::End::Cancelled;
+        return;
+    case K::CursorMoved:
+        outcome.moved = true;
+        outcome.rowEntered = outcome.rowEntered || event.from.row != event.to.row;
+        return;
+    case K::RowStateChanged:
+        outcome.stateChanged = true;
+        return;
+    case K::EditorOpened:
+        // The open editor tells its row's state. Given before the editor
+        // takes the focus, a reader presents it with the editor, once.
+        if (PeGridArea* area = AreaOf(state.area); area && area->editor) {
+            if (GridController* grid = ControllerOf(&state))
+                atk_object_set_description(gtk_widget_get_accessible(area->editor),
+                                           StateText(grid->IndicatorOf(grid->CurrentRow())));
+        }
+        return;
+    case K::EditorClosed:
+        return;  // the editor leaves its cell as the view hides it (Sync)
+    }
+}
 
 GridController* ControllerOf(const TableState* state)
 {
@@ -280,12 +273,11 @@ void Sync(TableState& state)
         DropHeaders(state);
         DropAllCells(state);
         SetCurrent(state, nullptr);
-        state.column = -1;
+        state.outcome.moved = state.outcome.rowEntered = true;
         if (reordered)
             g_signal_emit_by_name(state.table, "column-reordered");
     }
 
-    SyncRows(state, *grid);
     // A step in progress: the cursor is told when it ends.
     if (area && area->hold > 0)
         return;
@@ -296,8 +288,11 @@ void Sync(TableState& state)
     const int row = grid->CurrentRow();
     const int column = grid->CurrentColumn();
     const bool focused = AreaFocused(state, *grid);
-    const bool moved = row != state.row || column != state.column || !state.current || !state.current->state;
-    const bool rowEntered = row != state.row || !state.current || !state.current->state;
+    const TableState::Outcome outcome = state.outcome;
+    state.outcome = {};
+    const bool cellGone = !state.current || !state.current->state;
+    const bool moved = outcome.moved || cellGone;
+    const bool rowEntered = outcome.rowEntered || cellGone;
     if (moved) {
         PeGridCell* old = state.current;
         if (old) {
@@ -310,8 +305,6 @@ void Sync(TableState& state)
             }
             g_object_unref(old);
         }
-        state.row = row;
-        state.column = column;
         AtkObject* cell = RefCell(state, row, column);
         SetCurrent(state, cell ? CellOf(cell) : nullptr);
         if (cell) {
@@ -371,24 +364,26 @@ void Sync(TableState& state)
     // failed write); a change of state on the same cell is told on its own,
     // a change dropped with Escape too.
     const GridIndicator indicator = row >= 0 && state.current ? grid->IndicatorOf(row) : GridIndicator::None;
-    // (Entering a row or the focus coming back presents the description
-    // with the cell; only a change on the same cell is told on its own.)
     std::string notice = StateText(indicator);
     bool tell = false;
-    if (!rowEntered && indicator != state.indicator) {
-        if (indicator == GridIndicator::Browse &&
-            (state.indicator == GridIndicator::Edit || state.indicator == GridIndicator::Insert))
+    if (!rowEntered) {
+        using End = TableState::Outcome::End;
+        if (outcome.end == End::Cancelled) {
             notice = "change cancelled";
-        tell = true;
+            tell = true;
+        } else if (outcome.stateChanged && outcome.end != End::Written) {
+            tell = true;
+        }
     }
-    state.indicator = indicator;
     if (notice != state.notice || tell) {
         state.notice = notice;
         if (tell && state.current && focused && !state.editorOpen && !notice.empty())
             g_object_notify(G_OBJECT(state.current), "accessible-description");
         // The open editor has the focus: it tells its row's state.
-        if (tell && state.editorOpen && !notice.empty())
-            atk_object_set_description(gtk_widget_get_accessible(area->editor), notice.c_str());
+        AtkObject* editor = state.editorOpen ? gtk_widget_get_accessible(area->editor) : nullptr;
+        const char* told = editor ? atk_object_get_description(editor) : nullptr;
+        if (tell && editor && !notice.empty() && notice != (told ? told : ""))
+            atk_object_set_description(editor, notice.c_str());
     }
 }
 

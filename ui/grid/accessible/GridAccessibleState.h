@@ -27,14 +27,17 @@ struct TableState {
     AtkObject* editorCell = nullptr;                   // the cell the editor was reported in
     std::vector<std::string> titles;
     std::string currentName;
-    std::string notice;                             // the current cell's description: its row's state
-    GridIndicator indicator = GridIndicator::None;  // the current row's state last told
-    int rows = 0;
-    int row = -1;
-    int column = -1;
-    int insertRow = -1;  // the pending new row
+    std::string notice;  // the current cell's description: its row's state
     int topRow = 0;      // the rows and columns in view
     int leftOffset = 0;
+    // What the grid told since the cursor was last announced; told at the
+    // end of the step (see GridAccessibleHold).
+    struct Outcome {
+        bool moved = false;       // the cursor is on another cell
+        bool rowEntered = false;  // ... of another row
+        bool stateChanged = false;
+        enum class End { None, Written, Cancelled } end = End::None;  // the row's change, last told
+    } outcome;
     bool focused = false;
     bool editorOpen = false;
 };
@@ -60,7 +63,11 @@ bool AreaFocused(const TableState& state, const GridController& grid);
 AtkObject* RefCell(TableState& state, int row, int column);
 // The cell at the cursor (the state takes over cell's reference).
 void SetCurrent(TableState& state, PeGridCell* cell);
-// Compares with what was last reported and tells the changes.
+// What happened in the grid: rows are signalled at once, the rest is kept
+// for the outcome of the step.
+void Apply(TableState& state, const GridEvent& event);
+// Tells what the step (or the change outside a step) came to: the cursor,
+// the focus, the row's state, the value shown, the editor.
 void Sync(TableState& state);
 // The widget or its controller is gone: everything made goes defunct.
 void Detach(TableState& state);

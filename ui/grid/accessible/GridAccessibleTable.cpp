@@ -53,17 +53,15 @@ void TableInitialize(AtkObject* object, gpointer data)
         if (GridController* grid = area->controller) {
             for (const GridColumn& column : grid->Columns())
                 state->titles.push_back(column.title);
-            state->rows = grid->RowsShown();
-            state->row = grid->CurrentRow();
-            state->column = grid->CurrentColumn();
-            state->insertRow = grid->IndicatorOf(state->row) == GridIndicator::Insert ? state->row : -1;
             state->focused = AreaFocused(*state, *grid);
             state->topRow = grid->TopRow();
             state->leftOffset = grid->Layout().LeftOffset();
-            AtkObject* cell = RefCell(*state, state->row, state->column);
+            const int row = grid->CurrentRow();
+            const int column = grid->CurrentColumn();
+            AtkObject* cell = RefCell(*state, row, column);
             SetCurrent(*state, cell ? CellOf(cell) : nullptr);
             if (cell)
-                state->currentName = grid->CellText(state->row, state->column);
+                state->currentName = grid->CellText(row, column);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/grid/model/GridController.h"
 
+#include "ui/edit/ChangeRule.h"
 #include "ui/widgets/Utf8.h"
 
 #include "data/base/Exceptions.h"
@@ -7,6 +8,7 @@
 #include "data/dataset/TField.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace pe {
@@ -208,9 +210,13 @@ GridIndicator GridController::IndicatorOf(int row) const noexcept
 
 bool GridController::AllowsChanges() const noexcept
 {
-    const TDataSet* ds = link_.DataSet();
-    return options_.Has(GridOption::dgEditing) && !readOnly_ && !link_.ReadOnly() && ds && ds->Active() &&
-           ds->CanModify();
+    return options_.Has(GridOption::dgEditing) && ControlMayChange(link_, readOnly_);
+}
+
+bool GridController::CellAllowsChanges() const noexcept
+{
+    const TField* field = ColumnField(currentColumn_);
+    return field && options_.Has(GridOption::dgEditing) && ControlMayChange(link_, readOnly_, field);
 }
 
 bool GridController::UntouchedNewRow() const noexcept
@@ -227,6 +233,7 @@ GridController::ScrollState GridController::SyncScrollState()
 {
     ScrollState state;
     state.rowCount = RecordCountOrZero();
+    Observe();  // counting read the remaining rows
     state.position = std::max(0, CurrentRow());
     state.page = layout_.FullyVisibleRows();
     state.dataWidth = layout_.DataWidth();
@@ -288,7 +295,7 @@ void GridController::KeepCurrentColumnVisible()
 void GridController::AfterDataChange(bool closeEditor)
 {
     if (closeEditor && editor_.IsOpen())
-        editor_.Close();
+        CloseEditorState();
     KeepCurrentRowVisible();
     Invalidate();
     NotifyEditor();
@@ -298,6 +305,7 @@ void GridController::AfterDataChange(bool closeEditor)
 
 void GridController::Invalidate()
 {
+    Observe();
     if (view_)
         view_->InvalidateGrid();
 }
@@ -306,46 +314,6 @@ void GridController::NotifyEditor()
 {
     if (view_)
         view_->EditorStateChanged();
-}
-
-// ---------------------------------------------------------------------------
-// User steps
-
-GridController::StepStart GridController::SaveStepStart() const
-{
-    StepStart start;
-    start.row = CurrentRow();
-    if (const TDataSet* ds = link_.DataSet())
-        start.state = ds->State();
-    start.column = currentColumn_;
-    start.editor = editor_;
-    return start;
-}
-
-void GridController::RestoreAfterFailedStep(const StepStart& start) noexcept
-{
-    try {
-        if (start.column != currentColumn_)
-            SetCurrentColumn(start.column);
-        // The editor comes back only on the row it was open on, in the same
-        // state, and where the grid still allows changes.
-        const TDataSet* ds = link_.DataSet();
-        const bool sameRow = DataSetOpen() && CurrentRow() == start.row && ds->State() == start.state;
-        if (start.editor.IsOpen() && sameRow && AllowsChanges() && ColumnField(currentColumn_)) {
-            if (editor_.IsOpen() && editor_.Text() == start.editor.Text()) {
-                editor_.SetChanged(editor_.Changed() || start.editor.Changed());
-                return;
-            }
-            editor_.Close();  // reopened, so the view shows the text anew
-            NotifyEditor();
-            editor_ = start.editor;
-            NotifyEditor();
-        } else if (!start.editor.IsOpen() && editor_.IsOpen()) {
-            CloseEditor(false);
-        }
-    } catch (...) {
-        // The step's own error is the one reported.
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -386,7 +354,7 @@ void GridController::NextRowOrAppend()
     TDataSet* ds = link_.DataSet();
     if (UntouchedNewRow()) {
         if (!IsLastRow())
-            ds->Cancel();
+            CancelRow();
         return;
     }
     if (IsLastRow()) {
@@ -402,7 +370,7 @@ void GridController::PriorRowOrCancel()
     if (!DataSetOpen())
         return;
     if (UntouchedNewRow())
-        link_.DataSet()->Cancel();
+        CancelRow();
     else
         link_.DataSet()->MoveBy(-1);
 }
@@ -428,7 +396,6 @@ void GridController::GoToCell(int column)
 
 void GridController::TabForward()
 {
-    const NoticeHold hold(view_);
     WriteEditorText();
     CloseEditor(false);
     const int last = static_cast<int>(columns_.size()) - 1;
@@ -453,7 +420,6 @@ void GridController::TabForward()
 
 void GridController::TabBackward()
 {
-    const NoticeHold hold(view_);
     WriteEditorText();
     CloseEditor(false);
     if (currentColumn_ > 0) {
@@ -472,7 +438,6 @@ void GridController::TabBackward()
 
 void GridController::StepCell(bool forward)
 {
-    const NoticeHold hold(view_);
     WriteEditorText();
     CloseEditor(false);
     const int last = static_cast<int>(columns_.size()) - 1;
@@ -516,7 +481,14 @@ void GridController::DeleteCurrentRow()
         if (!ok || !DataSetOpen() || CurrentRow() != row || ds->State() != state)
             return;
     }
-    ds->Delete();
+    deleting_ = CurrentRow();
+    try {
+        ds->Delete();
+    } catch (...) {
+        deleting_ = -1;
+        throw;
+    }
+    deleting_ = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -540,66 +512,7 @@ void GridController::FocusLeft(bool toAnotherControl)
     hasFocus_ = false;
     Invalidate();
     if (confirming_ == 0 && options_.Has(GridOption::dgCancelOnExit) && UntouchedNewRow())
-        link_.DataSet()->Cancel();
-}
-
-// ---------------------------------------------------------------------------
-// Mouse
-
-GridHit GridController::HitTest(int x, int y) const
-{
-    return layout_.HitTest(x, y, options_.Has(GridOption::dgColumnResize) ? 3 : 0);
-}
-
-void GridController::MoveToCell(int row, int column)
-{
-    if (!DataSetOpen() || row < 0 || row >= RowsShown() || column < 0 ||
-        column >= static_cast<int>(columns_.size()))
-        return;
-    const NoticeHold hold(view_);
-    UserStep([&] {
-        if (row != CurrentRow()) {
-            WriteEditorText();
-            MoveToRow(row);
-            SetCurrentColumn(column);
-        } else if (column != currentColumn_) {
-            GoToCell(column);
-        }
-    });
-}
-
-void GridController::ResizeColumn(int column, int width)
-{
-    if (column < 0 || column >= static_cast<int>(columns_.size()))
-        return;
-    columns_[column].storedWidth = std::max(4, width);
-    SetFontMetrics(metrics_, titleWidth_);
-}
-
-void GridController::MoveColumn(int from, int to)
-{
-    const int count = static_cast<int>(columns_.size());
-    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
-        return;
-    WriteEditorText();
-    CloseEditor(false);
-    std::vector<int> widths = layout_.ColumnWidths();
-    GridColumn moved = std::move(columns_[from]);
-    columns_.erase(columns_.begin() + from);
-    columns_.insert(columns_.begin() + to, std::move(moved));
-    const int width = widths[from];
-    widths.erase(widths.begin() + from);
-    widths.insert(widths.begin() + to, width);
-    layout_.SetColumnWidths(std::move(widths));
-    if (currentColumn_ == from)
-        currentColumn_ = to;
-    else if (from < currentColumn_ && to >= currentColumn_)
-        --currentColumn_;
-    else if (from > currentColumn_ && to <= currentColumn_)
-        ++currentColumn_;
-    Invalidate();
-    if (view_)
-        view_->ScrollStateChanged();
+        CancelRow();
 }
 
 // ---------------------------------------------------------------------------
@@ -717,7 +630,7 @@ void GridController::ExecuteAction(GridAction action, const GridKeyEvent& event,
         return;
     case GridAction::CancelRow:
         if (link_.Editing())
-            ds->Cancel();
+            CancelRow();
         return;
     case GridAction::CloseEditorDiscard:
         CloseEditor(false);
@@ -745,9 +658,10 @@ bool GridController::OpenEditor(EditorOpenMode mode)
 {
     if (editor_.IsOpen())
         return true;
-    if (!AllowsChanges() || !ColumnField(currentColumn_))
+    if (!CellAllowsChanges())
         return false;
     editor_.Open(mode, ColumnField(currentColumn_)->Text(), false);
+    EditorOpenedEvent();
     NotifyEditor();
     return true;
 }
@@ -755,6 +669,7 @@ bool GridController::OpenEditor(EditorOpenMode mode)
 void GridController::OpenEditorWithText(std::string text, bool changed)
 {
     editor_.Open(EditorOpenMode::CaretAtEnd, std::move(text), changed);
+    EditorOpenedEvent();
     NotifyEditor();
 }
 
@@ -764,7 +679,7 @@ void GridController::CloseEditor(bool write)
         return;
     if (write)
         WriteEditorText();
-    editor_.Close();
+    CloseEditorState();
     NotifyEditor();
 }
 
@@ -775,7 +690,7 @@ void GridController::EditorTextChanged(const std::string& text)
 
 bool GridController::EditorBeginChange()
 {
-    return AllowsChanges() && link_.BeginChange();
+    return CellAllowsChanges() && link_.BeginChange();
 }
 
 bool GridController::EditorAcceptsText(const std::string& text) const

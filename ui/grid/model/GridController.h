@@ -7,13 +7,16 @@
 
 #include "data/dataset/TDataSource.h"
 #include "ui/grid/model/GridCellEditor.h"
+#include "ui/grid/model/GridEventTracker.h"
 #include "ui/grid/model/GridKeyTable.h"
 #include "ui/grid/model/GridLayout.h"
 #include "ui/grid/model/GridMouse.h"
 #include "ui/grid/model/GridOptions.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +33,6 @@ struct GridColumn {
     int storedWidth = 0;    // 0: the width follows from the font (layout rules)
 };
 
-enum class GridIndicator { None, Browse, Edit, Insert };
 enum class GridAlignment { Left, Right };
 
 // Where the caret of the open cell editor stands.
@@ -46,6 +48,16 @@ struct GridKeyResult {
     bool caretToEnd = false;  // the open editor drops its selection and puts the caret at the end
 };
 
+// Where the keyboard focus was and how the open editor's caret and
+// selection stood before a user step, as the view records them.
+class GridFocusMark {
+public:
+    virtual ~GridFocusMark() = default;
+    // The caret and selection of an editor still showing the same text, and
+    // the focus, as they were.
+    virtual void Restore() noexcept = 0;
+};
+
 // What the controller asks of its view.
 class GridView {
 public:
@@ -57,13 +69,26 @@ public:
     virtual void LeaveGrid(bool forward) = 0;  // move the focus to the next/previous control
     virtual bool ConfirmDelete() = 0;          // the delete confirmation; true for OK
     virtual void CopyToClipboard(const std::string& text) = 0;
-    // A step that moves the row and the column at once holds what it tells
-    // assistive technologies until it ends (false), so only the cell it ends
-    // on is announced. Calls nest.
+    // What happened, told as it happens (see GridEvents.h).
+    virtual void GridChanged(const GridEvent& /*event*/) {}
+    // A user step (a key, a click, a wheel turn, a scroll-bar move) holds
+    // what it tells assistive technologies until it ends (false), so that
+    // only its outcome is told, once. Calls nest.
     virtual void HoldCursorNotices(bool /*hold*/) noexcept {}
+    // Records the focus and the editor's caret before a user step (none: the
+    // view has no such state).
+    virtual std::unique_ptr<GridFocusMark> MarkFocus() { return nullptr; }
+    // A user step failed and everything is back as before it (the undo
+    // restored): the view reports the error, and may restore the focus
+    // again once its box is answered. By default the error goes on to the
+    // caller of the step.
+    virtual void ReportFailedStep(std::exception_ptr error, GridFocusMark* /*focus*/)
+    {
+        std::rethrow_exception(error);
+    }
 };
 
-class GridController {
+class GridController : private GridMouseTarget {
 public:
     GridController();
     ~GridController();
@@ -80,7 +105,7 @@ public:
     void SetColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn>& Columns() const noexcept { return columns_; }
     void SetOptions(GridOptions options);
-    const GridOptions& Options() const noexcept { return options_; }
+    const GridOptions& Options() const noexcept override { return options_; }
     void SetReadOnly(bool readOnly) noexcept { readOnly_ = readOnly; }
     // Measures of the grid's font; titleWidth gives the pixel width of a
     // title in the title font. Recomputes the row height and the widths of
@@ -89,13 +114,13 @@ public:
                         const std::function<int(const std::string&)>& titleWidth);
     // The size of the drawing area.
     void SetClientSize(int width, int height);
-    const GridLayout& Layout() const noexcept { return layout_; }
+    const GridLayout& Layout() const noexcept override { return layout_; }
 
     // What is shown.
-    int TopRow() const noexcept { return topRow_; }
-    int CurrentColumn() const noexcept { return currentColumn_; }
-    int CurrentRow() const noexcept;  // -1 when there is no current row
-    int RowsShown() const noexcept;   // rows in memory (no engine access)
+    int TopRow() const noexcept override { return topRow_; }
+    int CurrentColumn() const noexcept override { return currentColumn_; }
+    int CurrentRow() const noexcept override;  // -1 when there is no current row
+    int RowsShown() const noexcept;            // rows in memory (no engine access)
     TField* ColumnField(int column) const noexcept;
     GridAlignment ColumnAlignment(int column) const noexcept;
     // The display text of a row already in memory; never reads from the
@@ -104,9 +129,11 @@ public:
     GridIndicator IndicatorOf(int row) const noexcept;
     bool HasFocus() const noexcept { return hasFocus_; }
 
-    // The grid allows changes: dgEditing, neither the grid nor the link
-    // read-only, the dataset open and changeable.
+    // The grid allows changes of rows (new rows, deletes): dgEditing and the
+    // rule every data control follows (ControlMayChange).
     bool AllowsChanges() const noexcept;
+    // ... and of the current cell: its field is not read-only either.
+    bool CellAllowsChanges() const noexcept;
     // Insert state with nothing entered yet: no field value changed and no
     // changed text in the cell editor.
     bool UntouchedNewRow() const noexcept;
@@ -145,10 +172,10 @@ public:
     // Mouse. Coordinates are those of the drawing area.
     void MouseDown(int x, int y, GridMouseButton button) { mouse_.Down(x, y, button); }
     void MouseMove(int x, int y) { mouse_.Move(x, y); }
-    void MouseUp(int x, int y, GridMouseButton button) { mouse_.Up(x, y, button); }
+    void MouseUp(int x, int y, GridMouseButton button);
     void MouseWheel(int steps) { mouse_.Wheel(steps); }  // positive: down
     // The hit of a point, with title borders when columns can be resized.
-    GridHit HitTest(int x, int y) const;
+    GridHit HitTest(int x, int y) const override;
 
     // Keys.
     GridKeyResult KeyDown(const GridKeyEvent& event, const EditorCaret& caret = {});
@@ -164,7 +191,7 @@ public:
     const std::string& EditorText() const noexcept { return editor_.Text(); }
     EditorOpenMode EditorMode() const noexcept { return editor_.Mode(); }
     // Opens the editor on the current cell, when the grid allows changes.
-    bool OpenEditor(EditorOpenMode mode);
+    bool OpenEditor(EditorOpenMode mode) override;
     // Closes the editor; with write, a changed text goes into the field first.
     void CloseEditor(bool write);
     // The editor widget's text changed (by the user).
@@ -179,11 +206,14 @@ public:
     void WriteEditorText();
 
     // Column changes by dragging titles; they last until the program ends.
-    void ResizeColumn(int column, int width);
-    void MoveColumn(int from, int to);
+    void ResizeColumn(int column, int width) override;
+    void MoveColumn(int from, int to) override;
 
 private:
-    friend class GridMouse;
+    // GridMouseTarget
+    bool PressAt(const GridHit& hit) override;
+    void WheelRows(int steps) override;
+    void WheelStep(int direction);
 
     class GridLink : public TDataLink {
     public:
@@ -199,15 +229,8 @@ private:
         GridController& owner_;
     };
 
-    struct StepStart {
-        int row = -1;
-        TDataSetState state{};
-        int column = 0;
-        GridCellEditor editor;
-    };
+    class StepUndo;
     template <typename Body> void UserStep(Body&& body);
-    StepStart SaveStepStart() const;
-    void RestoreAfterFailedStep(const StepStart& start) noexcept;
 
     bool DataSetOpen() const noexcept;
     int RecordCountOrZero();
@@ -232,6 +255,14 @@ private:
     void NotifyEditor();
     class NoticeHold;
 
+    // Tells the view what happened since it was last told (see GridEventTracker).
+    void Observe();
+    void Emit(const GridEvent& event);
+    void EditorOpenedEvent();
+    void CloseEditorState();  // the editor's state closed, told as closed
+    // Drops the current row's change (or the pending new row): told as cancelled.
+    void CancelRow();
+
     GridLink link_;
     GridView* view_ = nullptr;
     std::vector<GridColumn> columns_;
@@ -248,6 +279,11 @@ private:
 
     GridCellEditor editor_;
     int confirming_ = 0;  // the delete confirmation is open
+
+    GridEventTracker tracker_;
+    bool cancelling_ = false;  // inside CancelRow
+    int deleting_ = -1;        // the row being deleted
+    int stepDepth_ = 0;        // user steps in progress
 };
 
 // Holds the view's notices to assistive technologies for one step.
@@ -270,15 +306,51 @@ private:
     GridView* view_;
 };
 
+// The undo of a failed user step, as one object: the current row and state
+// it started on, the current column, the cell editor (open or closed, its
+// text), and the view's focus and caret. Restore puts back the column and
+// the editor (the editor only on the row it was open on, in the same state,
+// where the cell still allows changes), then the caret and the focus.
+class GridController::StepUndo {
+public:
+    explicit StepUndo(GridController& grid);
+    void Restore() noexcept;
+    GridFocusMark* Focus() const noexcept { return focus_.get(); }
+
+private:
+    GridController& grid_;
+    int row_ = -1;
+    TDataSetState state_{};
+    int column_ = 0;
+    GridCellEditor editor_;
+    std::unique_ptr<GridFocusMark> focus_;
+};
+
 template <typename Body> inline void GridController::UserStep(Body&& body)
 {
-    const StepStart start = SaveStepStart();
-    try {
-        body();
-    } catch (...) {
-        RestoreAfterFailedStep(start);
-        throw;
+    std::exception_ptr error;
+    std::optional<StepUndo> undo;
+    const bool outermost = stepDepth_ == 0;
+    ++stepDepth_;
+    {
+        const NoticeHold hold(view_);
+        try {
+            undo.emplace(*this);
+            body();
+        } catch (...) {
+            error = std::current_exception();
+            if (undo)
+                undo->Restore();
+        }
     }
+    --stepDepth_;
+    if (!error)
+        return;
+    // Reported once the step's notices are told: the box comes after them.
+    if (view_ && outermost)
+        view_->ReportFailedStep(error, undo ? undo->Focus() : nullptr);
+    else
+        std::rethrow_exception(error);
 }
 
 }  // namespace pe

@@ -17,6 +17,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace pe {
@@ -199,6 +200,15 @@ void TDBGrid::InvalidateGrid()
     GridAccessibleUpdate(area_);
 }
 
+// The painter draws from the controller's state as it is now: any event
+// repaints; the accessible table follows each one.
+void TDBGrid::GridChanged(const GridEvent& event)
+{
+    if (area_)
+        gtk_widget_queue_draw(area_);
+    GridAccessibleEvent(area_, event);
+}
+
 void TDBGrid::ScrollStateChanged()
 {
     if (!idleSource_)
@@ -305,19 +315,24 @@ void TDBGrid::EditorStateChanged()
         return;
     }
     const bool opening = !editorShown_;
+    PlaceEditor();
+    if (opening) {
+        // The editor takes the focus before it shows the cell's text: a
+        // screen reader that hears of the text first takes the editor as the
+        // focus already presented and says nothing of it.
+        editorShown_ = true;
+        gtk_widget_show(editor_);
+        if (gtk_widget_get_realized(editor_))
+            gdk_window_raise(gtk_widget_get_window(editor_));
+        gtk_widget_grab_focus(editor_);
+    }
     const std::string& text = controller_.EditorText();
     if (!inEditorSignal_ && (opening || text != gtk_entry_get_text(GTK_ENTRY(editor_)))) {
         updatingEditor_ = true;
         gtk_entry_set_text(GTK_ENTRY(editor_), text.c_str());
         updatingEditor_ = false;
     }
-    PlaceEditor();
     if (opening) {
-        editorShown_ = true;
-        gtk_widget_show(editor_);
-        if (gtk_widget_get_realized(editor_))
-            gdk_window_raise(gtk_widget_get_window(editor_));
-        gtk_widget_grab_focus(editor_);
         if (controller_.EditorMode() == EditorOpenMode::SelectAll)
             gtk_editable_select_region(GTK_EDITABLE(editor_), 0, -1);
         else
@@ -330,8 +345,8 @@ void TDBGrid::PlaceEditor()
     const GridLayout& layout = controller_.Layout();
     const int slot = controller_.CurrentRow() < 0 ? 0 : controller_.CurrentRow() - controller_.TopRow();
     const int column = controller_.CurrentColumn();
-    if (column < 0 || column >= layout.ColumnCount())
-        return;
+    // The editor opens only on a column with a field, and every column is laid out.
+    assert(column >= 0 && column < layout.ColumnCount());
     GridRect cell = layout.CellRect(column, slot);
     // Inside the cell's grid lines, and never outside the data area: a cell
     // scrolled partly out of view keeps only its visible part.
@@ -351,57 +366,88 @@ void TDBGrid::PlaceEditor()
 // ---------------------------------------------------------------------------
 // User steps
 
-// When a step raises an error, the controller has already put the current
-// column and the cell editor back as they were; here the editor's caret and
-// selection and the keyboard focus come back too, before the error is
-// reported. Its box takes the focus while it is open (the controls keep their
-// state meanwhile), and the focus is given back again once it is answered.
+// What the grid's undo of a failed step puts back in the view: the open
+// editor's caret and selection (while it shows the same text) and the
+// keyboard focus. The error's box takes the focus while it is open (the
+// controls keep their state meanwhile); the focus is given back again once
+// it is answered.
+class TDBGrid::FocusMark : public GridFocusMark {
+public:
+    explicit FocusMark(TDBGrid& grid) : grid_(grid)
+    {
+        GtkWidget* top = gtk_widget_get_toplevel(grid.table_);
+        window_ = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+        focus_ = window_ ? gtk_window_get_focus(window_) : nullptr;
+        if (focus_)
+            g_object_ref(focus_);
+        editorShown_ = grid.editorShown_;
+        if (editorShown_) {
+            GtkEditable* editor = GTK_EDITABLE(grid.editor_);
+            editorText_ = gtk_entry_get_text(GTK_ENTRY(grid.editor_));
+            int start = 0, end = 0;
+            caret_ = bound_ = gtk_editable_get_position(editor);
+            if (gtk_editable_get_selection_bounds(editor, &start, &end))
+                bound_ = caret_ == start ? end : start;
+        }
+    }
+    ~FocusMark() override
+    {
+        if (focus_)
+            g_object_unref(focus_);
+    }
+    FocusMark(const FocusMark&) = delete;
+    FocusMark& operator=(const FocusMark&) = delete;
+
+    void Restore() noexcept override
+    {
+        if (editorShown_ && grid_.editorShown_ &&
+            editorText_ == gtk_entry_get_text(GTK_ENTRY(grid_.editor_))) {
+            gtk_editable_select_region(GTK_EDITABLE(grid_.editor_), bound_, caret_);
+            editorShown_ = false;  // once: the user may move the caret after the box
+        }
+        GtkWidget* target = focus_;
+        if (target == grid_.editor_ && !grid_.editorShown_)
+            target = grid_.area_;
+        if (!target || !window_ || gtk_widget_get_toplevel(target) != GTK_WIDGET(window_) ||
+            !gtk_widget_is_drawable(target))
+            return;
+        if (gtk_window_get_focus(window_) != target)
+            gtk_widget_grab_focus(target);
+    }
+
+private:
+    TDBGrid& grid_;
+    GtkWindow* window_ = nullptr;
+    GtkWidget* focus_ = nullptr;
+    bool editorShown_ = false;
+    std::string editorText_;
+    int caret_ = 0;
+    int bound_ = 0;
+};
+
+std::unique_ptr<GridFocusMark> TDBGrid::MarkFocus()
+{
+    return std::make_unique<FocusMark>(*this);
+}
+
+void TDBGrid::ReportFailedStep(std::exception_ptr error, GridFocusMark* focus)
+{
+    stepFailed_ = true;
+    ReportUncaught(error);
+    if (focus)
+        focus->Restore();
+}
+
 bool TDBGrid::RunUserStep(const std::function<void()>& step) noexcept
 {
-    GtkWidget* top = gtk_widget_get_toplevel(table_);
-    GtkWindow* window = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
-    GtkWidget* focus = window ? gtk_window_get_focus(window) : nullptr;
-    if (focus)
-        g_object_ref(focus);
-    const bool editorWasShown = editorShown_;
-    std::string editorText;
-    int caret = 0, bound = 0;
-    if (editorWasShown) {
-        editorText = gtk_entry_get_text(GTK_ENTRY(editor_));
-        int start = 0, end = 0;
-        caret = gtk_editable_get_position(GTK_EDITABLE(editor_));
-        bound = caret;
-        if (gtk_editable_get_selection_bounds(GTK_EDITABLE(editor_), &start, &end))
-            bound = caret == start ? end : start;
-    }
-    std::exception_ptr error;
+    stepFailed_ = false;
     try {
         step();
     } catch (...) {
-        error = std::current_exception();
+        ReportUncaught(std::current_exception());
+        return true;
     }
-    if (!error) {
-        if (focus)
-            g_object_unref(focus);
-        return false;
-    }
-    auto giveFocusBack = [&] {
-        GtkWidget* target = focus;
-        if (target == editor_ && !editorShown_)
-            target = area_;
-        if (!target || !window || gtk_widget_get_toplevel(target) != top || !gtk_widget_is_drawable(target))
-            return;
-        if (gtk_window_get_focus(window) != target)
-            gtk_widget_grab_focus(target);
-    };
-    if (editorWasShown && editorShown_ && editorText == gtk_entry_get_text(GTK_ENTRY(editor_)))
-        gtk_editable_select_region(GTK_EDITABLE(editor_), bound, caret);
-    giveFocusBack();
-    ReportUncaught(error);
-    giveFocusBack();
-    if (focus)
-        g_object_unref(focus);
-    return true;
+    return stepFailed_;
 }
 
 // ---------------------------------------------------------------------------

@@ -69,6 +69,10 @@ private:
     bool ConfirmDelete() override;
     void CopyToClipboard(const std::string& text) override;
     void HoldCursorNotices(bool hold) noexcept override;
+    void GridChanged(const GridEvent& event) override;
+    std::unique_ptr<GridFocusMark> MarkFocus() override;
+    void ReportFailedStep(std::exception_ptr error, GridFocusMark* focus) override;
+    class FocusMark;
 
     void MeasureFont();
     void Paint(GdkEventExpose* event) noexcept;
@@ -77,7 +81,9 @@ private:
     void PlaceEditor();
     void FocusEditorKeepingCaret();
     // Runs one user step (a key, a click, a wheel turn, a scroll-bar move);
-    // true when it raised an error, which has then been reported.
+    // true when it failed: the controller's undo put everything back and
+    // the error was reported (ReportFailedStep), or it raised an error of
+    // its own, reported here.
     bool RunUserStep(const std::function<void()>& step) noexcept;
 
     static int OnExpose(GtkWidget*, GdkEventExpose*, void*);
@@ -117,6 +123,7 @@ private:
     bool updatingEditor_ = false;  // the editor's text is being set by the grid
     int inEditorSignal_ = 0;       // inside the editor's own change signals
     bool editorShown_ = false;
+    bool stepFailed_ = false;             // the step being run failed and was reported
     std::optional<std::uint32_t> color_;  // Color as 0x00BBGGRR; none: the theme's window colour
     std::optional<std::uint32_t> fixedColor_;
 };

@@ -314,9 +314,8 @@ TEST_F(GridAccessibleTest, TheCurrentCellIsAnnouncedAndSelectedAsTheCursorMoves)
     EXPECT_EQ(LastActive(), "3,1 (MEMO)");
     grid->Controller().VerticalScrollTo(0);
     EXPECT_EQ(LastActive(), "0,1 (MEMO)");
-    // Every step of the wheel is a move of its own.
-    EXPECT_EQ(active,
-              (std::vector<std::string>{"1,0 2", "1,1 (MEMO)", "2,1 (MEMO)", "3,1 (MEMO)", "0,1 (MEMO)"}));
+    // A turn of the wheel is one step: told once, for the row it ends on.
+    EXPECT_EQ(active, (std::vector<std::string>{"1,0 2", "1,1 (MEMO)", "3,1 (MEMO)", "0,1 (MEMO)"}));
     EXPECT_TRUE(atk_table_is_selected(ATK_TABLE(table), 0, 1));
     AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), 0, 1);
     AtkStateSet* states = atk_object_ref_state_set(cell);
@@ -476,12 +475,15 @@ TEST_F(GridAccessibleTest, TheCurrentCellDescribesItsRowsState)
                              atk_object_get_description(cell));
                      }),
                      &told);
-    Key(GDK_BackSpace);  // edits the row, then opens the editor
+    Key(GDK_BackSpace);  // edits the row, then opens the editor: one step
     ASSERT_TRUE(grid->Controller().EditorOpen());
+    // The editor that opens with the step has the focus: it tells the state.
+    EXPECT_EQ(std::string(atk_object_get_description(gtk_widget_get_accessible(grid->EditorWidget()))),
+              "row being edited");
     Key(GDK_Escape);  // closes the editor; the row stays edited
     EXPECT_EQ(description(0, 0), "row being edited");
     Key(GDK_Escape);  // drops the change, and says so
-    EXPECT_EQ(told, (std::vector<std::string>{"row being edited", "change cancelled"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"change cancelled"}));
     EXPECT_EQ(description(0, 0), "");
     g_object_unref(watched);
     EXPECT_TRUE(errors.empty());

@@ -1,0 +1,181 @@
+// What the grid controller tells its view, step by step: the events each
+// user step emits, in order, between the hold and the release of the step's
+// notices. Runs without a display, on a real playlist file read back after.
+#include "ui/grid/model/GridFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace pe {
+namespace {
+
+using test::GridFixture;
+
+struct EventCase {
+    const char* name;
+    int rows;
+    std::vector<std::string> setup;  // steps before the one watched
+    std::vector<std::string> steps;  // the steps watched
+    std::vector<std::string> events;
+    std::string plids;  // the file's PLIDs afterwards, in order; empty: not compared
+};
+
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GridEvents : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(GridEvents, EachStepTellsWhatHappenedOnce)
+{
+    const EventCase& c = GetParam();
+    GridFixture f(c.rows);
+    for (const std::string& step : c.setup)
+        f.Step(step);
+    f.view.events.clear();
+    for (const std::string& step : c.steps)
+        f.Step(step);
+    EXPECT_EQ(f.view.events, c.events);
+    EXPECT_TRUE(f.errors.empty()) << f.errors.front();
+    if (!c.plids.empty()) {
+        std::string plids;
+        for (const auto& row : test::QuerySql(f.dbPath, "SELECT PLID FROM PLIst ORDER BY PLID"))
+            plids += (plids.empty() ? "" : ",") + row[0].value_or("null");
+        EXPECT_EQ(plids, c.plids);
+    }
+}
+
+// Events of a step: "[" and "]" hold and release its notices.
+const EventCase kEventCases[] = {
+    {"Down moves the cursor", 3, {}, {"Down"}, {"[", "cursor 0,0>1,0", "]"}, "1,2,3"},
+    // A changed cell editor left by a move: its text is written into the
+    // row, the row into the file, and only then does the cursor move.
+    {"Up out of a changed PLID",
+     3,
+     {"Down", "9"},
+     {"Up"},
+     {"[", "editor closed", "written 1", "state 1 browse", "cursor 1,0>0,0", "]"},
+     "1,3,9"},
+    {"Down out of a changed PLID",
+     3,
+     {"9"},
+     {"Down"},
+     {"[", "editor closed", "written 0", "state 0 browse", "cursor 0,0>1,0", "]"},
+     "2,3,9"},
+    {"Page Down out of a changed PLID",
+     6,
+     {"9"},
+     {"PgDn"},
+     {"[", "editor closed", "written 0", "state 0 browse", "cursor 0,0>4,0", "]"},
+     "2,3,4,5,6,9"},
+    {"The wheel out of a changed PLID",
+     6,
+     {"9"},
+     {"wheel:1"},
+     {"[", "editor closed", "written 0", "state 0 browse", "cursor 0,0>1,0", "]"},
+     "2,3,4,5,6,9"},
+    // Enter closes the editor, writing its text into the field: the row is
+    // changed but not yet written.
+    {"Ctrl+End out of a changed row",
+     6,
+     {"9", "Enter"},
+     {"C-End"},
+     {"[", "written 0", "state 0 browse", "cursor 0,1>5,1", "]"},
+     "2,3,4,5,6,9"},
+    {"Insert out of a typed new row: written, and another new row",
+     3,
+     {"C-End", "Ins", "7", "7"},
+     {"Ins"},
+     {"[", "editor closed", "written 2", "state 2 browse", "inserted 2+1", "cursor 3,0>2,0", "state 2 insert",
+      "]"},
+     "1,2,3,77"},
+    // The second Insert drops the untouched new row and makes another.
+    {"Insert twice, type, Up: the new row is written",
+     3,
+     {"C-End", "Ins"},
+     {"Ins", "7", "7", "Up"},
+     {"[",
+      "removed 2+1",
+      "cancelled 2",
+      "cursor -1,0>2,0",
+      "state 2 browse",
+      "inserted 2+1",
+      "cursor 3,0>2,0",
+      "state 2 insert",
+      "]",
+      "[",
+      "editor opened 2,0",
+      "]",
+      "[",
+      "]",
+      "[",
+      "editor closed",
+      "written 2",
+      "state 2 browse",
+      "cursor 2,0>1,0",
+      "]"},
+     "1,2,3,77"},
+    {"A title typed in the edit box is written by a move",
+     3,
+     {"title:New"},
+     {"Down"},
+     {"[", "written 0", "state 0 browse", "cursor 0,0>1,0", "]"},
+     "1,2,3"},
+    {"Escape drops a changed row: cancelled, never written",
+     3,
+     {"Right", "F2", "BS", "Esc"},
+     {"Esc"},
+     {"[", "cancelled 0", "state 0 browse", "]"},
+     "1,2,3"},
+    {"Escape drops a new row: removed and cancelled",
+     3,
+     {"Ins"},
+     {"Esc"},
+     {"[", "removed 0+1", "cancelled 0", "cursor -1,0>0,0", "state 0 browse", "]"},
+     "1,2,3"},
+    {"Down on the last row appends a new row",
+     3,
+     {"C-End"},
+     {"Down"},
+     {"[", "inserted 3+1", "cursor 2,0>3,0", "state 3 insert", "]"},
+     "1,2,3"},
+    {"Up from an untouched new row drops it",
+     3,
+     {"C-End", "Down"},
+     {"Up"},
+     {"[", "removed 3+1", "cancelled 3", "cursor -1,0>2,0", "state 2 browse", "]"},
+     "1,2,3"},
+    {"A deleted row is removed", 3, {"Down"}, {"C-Del"}, {"[", "removed 1+1", "cursor -1,0>1,0", "]"}, "1,3"},
+    {"Enter opens the editor, Enter closes it and steps on",
+     3,
+     {},
+     {"Enter", "Enter"},
+     {"[", "editor opened 0,0", "]", "[", "editor closed", "cursor 0,0>0,1", "]"},
+     "1,2,3"},
+    {"F2 opens the editor", 3, {}, {"F2"}, {"[", "editor opened 0,0", "]"}, ""},
+    {"A typed character edits the row and opens the editor",
+     3,
+     {},
+     {"5"},
+     {"[", "state 0 edit", "editor opened 0,0", "]"},
+     ""},
+    {"A click on the current cell opens its editor on release",
+     3,
+     {},
+     {"click:0,0"},
+     {"[", "]", "[", "editor opened 0,0", "]"},
+     ""},
+    {"A click on another row moves there",
+     3,
+     {},
+     {"click:2,1"},
+     {"[", "cursor 0,0>2,0", "cursor 2,0>2,1", "]", "[", "]"},
+     ""},
+    {"A scroll-bar move moves the cursor", 6, {}, {"vscroll:4"}, {"[", "cursor 0,0>4,0", "]"}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, GridEvents, ::testing::ValuesIn(kEventCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace pe
