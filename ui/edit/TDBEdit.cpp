@@ -1,6 +1,6 @@
 #include "ui/edit/TDBEdit.h"
 
-#include "ui/edit/ChangeRule.h"
+#include "data/dataset/ChangeRule.h"
 
 #include "data/base/Exceptions.h"
 #include "data/dataset/TDataSet.h"

@@ -1,6 +1,6 @@
 #include "ui/grid/model/GridController.h"
 
-#include "ui/edit/ChangeRule.h"
+#include "data/dataset/ChangeRule.h"
 #include "ui/widgets/Utf8.h"
 
 #include "data/base/Exceptions.h"

@@ -1,4 +1,4 @@
-#include "ui/edit/ChangeRule.h"
+#include "data/dataset/ChangeRule.h"
 
 #include "data/dataset/TDataSet.h"
 #include "data/dataset/TDataSource.h"
