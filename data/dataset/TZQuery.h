@@ -14,9 +14,7 @@
 namespace pe {
 
 class Statement;
-class StatementRow;
 class TZConnection;
-struct SqliteApi;
 
 // A field definition: one per result column, in column order.
 struct FieldDef {
@@ -67,7 +65,7 @@ private:
     void DescribeColumns(const Statement& statement, bool haveRow);
     void MakeFieldDefs();
     void BindFields();
-    void StoreEngineRow(StatementRow row);
+    void StoreEngineRow(const Statement& row);
     WriteBack& Writer();
     int UndefinedVarcharLength() const;
 
@@ -76,7 +74,6 @@ private:
     bool readOnly_ = false;
 
     std::unique_ptr<Statement> statement_;  // prepared at the first open, finalized with the query
-    const SqliteApi* api_ = nullptr;
     std::vector<ResultColumn> columns_;
     std::vector<FieldDef> fieldDefs_;
     std::unique_ptr<RowBuilder> builder_;

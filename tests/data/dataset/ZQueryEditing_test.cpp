@@ -641,8 +641,68 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
          State::dsInsert,
          [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "new"); },
          {{"1", "one"}, {"2", "two"}, {"3", "three"}}},
-        {"any change of the definitions counts: an index on another table",
+        {"another table's new index moves the cookie on but leaves PLIst as it was: written",
          "CREATE TABLE Other (x); CREATE INDEX OtherX ON Other (x);",
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             test::TypeTitle(q, 2, "typed");
+         },
+         "",
+         State::dsBrowse,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
+         {{"1", "one"}, {"2", "typed"}, {"3", "three"}}},
+        {"upkeep by another program stops no write: VACUUM",
+         "VACUUM;",
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             test::TypeTitle(q, 2, "typed");
+         },
+         "",
+         State::dsBrowse,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
+         {{"1", "one"}, {"2", "typed"}, {"3", "three"}}},
+        {"upkeep by another program stops no write: ANALYZE",
+         "ANALYZE;",
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             test::TypeTitle(q, 2, "typed");
+         },
+         "",
+         State::dsBrowse,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
+         {{"1", "one"}, {"2", "typed"}, {"3", "three"}}},
+        {"upkeep by another program stops no write: REINDEX",
+         "REINDEX;",
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             test::TypeTitle(q, 2, "typed");
+         },
+         "",
+         State::dsBrowse,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
+         {{"1", "one"}, {"2", "typed"}, {"3", "three"}}},
+        {"upkeep by another program stops no write: PRAGMA optimize",
+         "PRAGMA optimize;",
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             test::TypeTitle(q, 2, "typed");
+         },
+         "",
+         State::dsBrowse,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
+         {{"1", "one"}, {"2", "typed"}, {"3", "three"}}},
+        {"VACUUM and ANALYZE, then a second write compared with the newer cookie",
+         "VACUUM; ANALYZE; VACUUM;",
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             test::TypeTitle(q, 2, "typed");
+         },
+         "",
+         State::dsBrowse,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
+         {{"1", "one"}, {"2", "typed"}, {"3", "three"}}},
+        {"a real change of the definition after VACUUM is still refused",
+         "VACUUM; ALTER TABLE PLIst ADD COLUMN Extra TEXT;",
          [&](PlaylistQuery& q, const std::function<void()>& other) {
              other();
              test::TypeTitle(q, 2, "typed");
@@ -651,6 +711,16 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
          State::dsEdit,
          [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
          {{"1", "one"}, {"2", "two"}, {"3", "three"}}},
+        {"a new index on PLIst that no row's identity relies on stops no write",
+         "CREATE INDEX ByTitle ON PLIst (ATitel);",
+         [&](PlaylistQuery& q, const std::function<void()>& other) {
+             other();
+             test::TypeTitle(q, 2, "typed");
+         },
+         "",
+         State::dsBrowse,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
+         {{"1", "one"}, {"2", "typed"}, {"3", "three"}}},
         {"rows added by another program change no definition and stop no write",
          "INSERT INTO PLIst (PLID, ATitel) VALUES (9, 'nine');",
          [&](PlaylistQuery& q, const std::function<void()>& other) {
