@@ -144,7 +144,7 @@ void WriteBack::Impl::Bind(Statement& statement, const std::vector<CellView>& pa
 // of the definition that this write would not see, since the engine lets
 // the write that follows go ahead only on the newest state of the file
 // (another writer's commit waits for our lock to go, and a snapshot
-// overtaken by another commit fails the write with SQLITE_BUSY).
+// overtaken by another commit fails the write as busy).
 //
 // A moved cookie alone is not a changed table: VACUUM and ANALYZE move it
 // on too. The table's definition is read again (inside the savepoint, so in
@@ -192,7 +192,7 @@ void WriteBack::Impl::Execute(std::string sql, std::vector<CellView> parameters,
     const int rc = write.TryExecuteOnce();
     const long long changes = Passes(rc) ? connection.Changes() : 0;
     if (Passes(rc) && changes == 1) {
-        // A RELEASE that fails (SQLITE_BUSY while another process reads the
+        // A RELEASE that fails (busy while another process reads the
         // file, a deferred foreign key that fails as the transaction
         // commits) rolls the whole row back and fails the write.
         savepoint.Release();
