@@ -51,12 +51,19 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
         Rows tracks;  // id, plid of the file afterwards
     };
     const Rows unchanged = {{"1", "one"}, {"2", "two"}, {"3", "three"}};
+    const auto deleteTwo = [](PlaylistQuery& q) { test::DeleteRow(q, 2); };
+    const auto keyOneToSeven = [](PlaylistQuery& q) {
+        q.query->SetRecNo(1);
+        q.query->Edit();
+        q.Field("PLID").SetAsString("7");
+        q.query->Post();
+    };
     const Case cases[] = {
         {"ON DELETE RESTRICT refuses the delete: the row is kept, the file unchanged",
          "CREATE TABLE Track (id INTEGER PRIMARY KEY, plid INTEGER REFERENCES PLIst(PLID) ON DELETE "
          "RESTRICT);"
          "INSERT INTO Track VALUES (20, 2);",
-         [](PlaylistQuery& q) { test::DeleteRow(q, 2); },
+         deleteTwo,
          kRefused,
          State::dsBrowse,
          3,
@@ -65,12 +72,7 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
         {"NO ACTION (the default rule) refuses a key change that leaves a track behind",
          "CREATE TABLE Track (id INTEGER PRIMARY KEY, plid INTEGER REFERENCES PLIst(PLID));"
          "INSERT INTO Track VALUES (20, 1);",
-         [](PlaylistQuery& q) {
-             q.query->SetRecNo(1);
-             q.query->Edit();
-             q.Field("PLID").SetAsString("7");
-             q.query->Post();
-         },
+         keyOneToSeven,
          kRefused,
          State::dsEdit,
          3,
@@ -79,7 +81,7 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
         {"ON DELETE CASCADE deletes the tracks with the row",
          "CREATE TABLE Track (id INTEGER PRIMARY KEY, plid INTEGER REFERENCES PLIst(PLID) ON DELETE CASCADE);"
          "INSERT INTO Track VALUES (20, 2), (21, 2), (22, 3);",
-         [](PlaylistQuery& q) { test::DeleteRow(q, 2); },
+         deleteTwo,
          "",
          State::dsBrowse,
          2,
@@ -88,12 +90,7 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
         {"ON UPDATE CASCADE carries a changed key into the tracks",
          "CREATE TABLE Track (id INTEGER PRIMARY KEY, plid INTEGER REFERENCES PLIst(PLID) ON UPDATE CASCADE);"
          "INSERT INTO Track VALUES (20, 1), (21, 2);",
-         [](PlaylistQuery& q) {
-             q.query->SetRecNo(1);
-             q.query->Edit();
-             q.Field("PLID").SetAsString("7");
-             q.query->Post();
-         },
+         keyOneToSeven,
          "",
          State::dsBrowse,
          3,
@@ -103,7 +100,7 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
          "CREATE TABLE Track (id INTEGER PRIMARY KEY, plid INTEGER REFERENCES PLIst(PLID) ON DELETE SET "
          "NULL);"
          "INSERT INTO Track VALUES (20, 2);",
-         [](PlaylistQuery& q) { test::DeleteRow(q, 2); },
+         deleteTwo,
          "",
          State::dsBrowse,
          2,
@@ -113,7 +110,7 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
          "CREATE TABLE Track (id INTEGER PRIMARY KEY, plid INTEGER DEFAULT 3 REFERENCES PLIst(PLID) "
          "ON DELETE SET DEFAULT);"
          "INSERT INTO Track VALUES (20, 2);",
-         [](PlaylistQuery& q) { test::DeleteRow(q, 2); },
+         deleteTwo,
          "",
          State::dsBrowse,
          2,
@@ -123,7 +120,7 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
          "CREATE TABLE Track (id INTEGER PRIMARY KEY, plid INTEGER REFERENCES PLIst(PLID) "
          "DEFERRABLE INITIALLY DEFERRED);"
          "INSERT INTO Track VALUES (20, 2);",
-         [](PlaylistQuery& q) { test::DeleteRow(q, 2); },
+         deleteTwo,
          kRefused,
          State::dsBrowse,
          3,
