@@ -208,11 +208,10 @@ void TZQuery::MakeFieldDefs()
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const ResultColumn& column = columns_[i];
         FieldDef def;
-        def.name = column.label.empty() ? std::string("Column") : column.label;
+        def.name = column.FieldName();
         int earlier = 0;
         for (std::size_t j = 0; j < i; ++j) {
-            const std::string& other = columns_[j].label.empty() ? std::string("Column") : columns_[j].label;
-            if (SameTextIgnoringCase(other, def.name))
+            if (SameTextIgnoringCase(columns_[j].FieldName(), def.name))
                 ++earlier;
         }
         if (earlier > 0)

@@ -25,15 +25,6 @@ bool DeclaredInteger(std::string_view declared)
 
 }  // namespace
 
-const TableColumnInfo* ResultColumn::DeclaredIn(const std::vector<TableColumnInfo>& definition) const
-{
-    if (!IsTableColumn())
-        return nullptr;
-    auto row = std::find_if(definition.begin(), definition.end(),
-                            [&](const TableColumnInfo& r) { return r.name == originName; });
-    return row == definition.end() ? nullptr : &*row;
-}
-
 TableKey::TableKey(TZConnection& connection, const std::vector<ResultColumn>& columns)
     : connection_(connection), columns_(columns)
 {
