@@ -269,7 +269,7 @@ bool TZQuery::FetchRow()
     Statement& statement = *statement_;
     if (pendingRow_) {
         pendingRow_ = false;
-        StoreEngineRow(statement);
+        StoreEngineRow(statement.Value(0));
         ++engineRows_;
         return true;
     }
@@ -291,7 +291,7 @@ bool TZQuery::FetchRow()
             --skipRows_;
             continue;
         }
-        StoreEngineRow(statement);
+        StoreEngineRow(statement.Value(0));
         ++engineRows_;
         return true;
     }
@@ -301,13 +301,13 @@ bool TZQuery::FetchRow()
 // its storage class and all its bytes, copied once, into the row's block. A
 // number in a column of the Bytes form also keeps the engine's text of it,
 // which is what the field shows.
-void TZQuery::StoreEngineRow(const Statement& row)
+void TZQuery::StoreEngineRow(ColumnValue first)
 {
     const RowLayout& layout = Store().Layout();
     RowBuilder& builder = *builder_;
     const int count = layout.ColumnCount();
     for (int c = 0; c < count; ++c) {
-        const ColumnValue value = row.Value(c);
+        const ColumnValue value = first.At(c);
         switch (value.Class()) {
         case StorageClass::Integer: {
             const std::int64_t number = value.Integer();
@@ -331,7 +331,7 @@ void TZQuery::StoreEngineRow(const Statement& row)
             builder.SetBlob(c, data.data(), data.size());
             break;
         }
-        case StorageClass::Null:
+        default:  // StorageClass::Null
             builder.SetNull(c);
             break;
         }

@@ -13,6 +13,7 @@
 
 namespace pe {
 
+class ColumnValue;
 class Statement;
 class TZConnection;
 
@@ -65,7 +66,8 @@ private:
     void DescribeColumns(const Statement& statement, bool haveRow);
     void MakeFieldDefs();
     void BindFields();
-    void StoreEngineRow(const Statement& row);
+    // first: the row's first value, from which the loop reaches the others.
+    void StoreEngineRow(ColumnValue first);
     WriteBack& Writer();
     int UndefinedVarcharLength() const;
 

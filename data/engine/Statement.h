@@ -37,6 +37,9 @@ public:
         : api_(api), stmt_(stmt), column_(column)
     {
     }
+    // The value of another column of the same row: a loop over a row's
+    // values starts from one value and reads the statement only once.
+    ColumnValue At(int column) const noexcept { return ColumnValue(api_, stmt_, column); }
     StorageClass Class() const noexcept
     {
         return static_cast<StorageClass>(api_.column_type(stmt_, column_));
