@@ -8,6 +8,9 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh --tests
 # Every C and C++ source must match .clang-format (clang-format 14, pinned).
 scripts/check-format.sh
+# Only data/engine calls the SQLite library (tests, benchmarks and fuzz
+# oracles excepted; the script says why).
+scripts/check-engine-boundary.sh
 build=build-tests
 # The tests' program opens a database inside the build folder, which the
 # end-to-end tests create, replace and remove case by case.

@@ -253,13 +253,16 @@ Delta DeltaOf(const FileTable& before, const FileTable& after)
     return delta;
 }
 
-// Runs a write step and checks that the file changed in at most the rows it
-// may: at most maxRemoved rows gone and maxAdded rows new.
+void Upkeep(const std::string& path);
+
+// Runs a write step, after upkeep by another program, and checks that the
+// file changed in at most the rows it may: at most maxRemoved rows gone and maxAdded rows new.
 template <typename Check>
 void CheckedWrite(pe::TZQuery* query, const std::string& path, const char* what,
                   const std::function<void()>& step, std::size_t maxRemoved, std::size_t maxAdded,
                   Check&& check)
 {
+    Upkeep(path);
     const std::optional<FileTable> before = ReadFileTable(path);
     Step(query, what, step);
     if (!before)
@@ -313,22 +316,57 @@ std::optional<std::int64_t> SchemaVersion(sqlite3* db)
     return version;
 }
 
-// Runs the change on a second connection; true when the database's
-// definitions changed (the schema cookie moved on).
+// PLIst's definition as the program compares it: its columns (names,
+// declared types, NOT NULL, defaults, key positions) and whether its key has
+// an index of its own.
+std::optional<std::string> PlistDefinition(sqlite3* db)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::optional<std::string> definition;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT (SELECT group_concat(name || ':' || type || ':' || \"notnull\" || ':' || "
+                           "quote(dflt_value) || ':' || pk, '|') FROM pragma_table_info('PLIst')) || '/' || "
+                           "(SELECT count(*) FROM pragma_index_list('PLIst') WHERE origin = 'pk')",
+                           -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        definition = text ? text : "";
+    }
+    sqlite3_finalize(stmt);
+    return definition;
+}
+
+// Runs the change on a second connection; true when PLIst's definition
+// changed (a moved schema cookie alone, such as another table's change,
+// stops no write).
 bool ChangeDefinitions(const std::string& path, std::size_t change)
 {
     sqlite3* db = nullptr;
     bool changed = false;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         const std::optional<std::int64_t> before = SchemaVersion(db);
+        const std::optional<std::string> definitionBefore = PlistDefinition(db);
         const std::string sql = std::string("BEGIN; ") + kDefinitionChanges[change] + " COMMIT;";
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
         const std::optional<std::int64_t> after = SchemaVersion(db);
-        changed = before && after && *before != *after;
+        changed = before && after && *before != *after && definitionBefore != PlistDefinition(db);
     }
     sqlite3_close(db);
     return changed;
+}
+
+// Upkeep by another program between two steps: VACUUM (which may renumber
+// the row ids of a table without an INTEGER PRIMARY KEY) and ANALYZE, by
+// turns. Either may be refused while the window's connection reads the
+// file; that is upkeep that did not happen, not a fault.
+void Upkeep(const std::string& path)
+{
+    static unsigned turn = 0;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, turn++ % 2 == 0 ? "VACUUM;" : "ANALYZE;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }
 
 }  // namespace
@@ -444,8 +482,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             },
             1, 0, noneGone);
         // The other program's change comes between the rows read (and a
-        // title typed) and the writes; once it went through, each write is
-        // refused and PLIst stays exactly as that program left it.
+        // title typed) and the writes; once it changed PLIst's definition,
+        // each write is refused and PLIst stays exactly as that program left
+        // it (a change elsewhere leaves each write to the one-row rule).
         Step(query, "edit before a change of definitions", [&] {
             query->First();
             query->Edit();

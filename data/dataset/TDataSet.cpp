@@ -6,6 +6,7 @@
 #include "data/dataset/TField.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <exception>
 
@@ -587,20 +588,23 @@ ColumnKind TDataSet::KindOfColumn(int column) const noexcept
 
 CellView TDataSet::CurrentCell(int column) const noexcept
 {
-    if (!Active() || current_ < 0 || column < 0 || column >= ColumnCount())
+    if (!Active() || current_ < 0)
         return CellView();
+    // A field of an open dataset is bound to one of its columns.
+    assert(column >= 0 && column < ColumnCount());
     if (Editing())
         return pending_.Value(column);
+    // The record window holds the current row whenever there is one.
     const int buffer = current_ - windowFirst_;
-    if (buffer < 0 || buffer >= static_cast<int>(window_.size()))
-        return CellView();
+    assert(buffer >= 0 && buffer < static_cast<int>(window_.size()));
     return window_[static_cast<std::size_t>(buffer)].Cell(store_.Layout(), column);
 }
 
 CellView TDataSet::CellOfRow(int row, int column) const noexcept
 {
-    if (!Active() || row < 0 || row >= VisibleCount() || column < 0 || column >= ColumnCount())
+    if (!Active() || row < 0 || row >= VisibleCount())
         return CellView();
+    assert(column >= 0 && column < ColumnCount());
     if ((state_ == TDataSetState::dsEdit && row == current_) ||
         (state_ == TDataSetState::dsInsert && row == insertAt_))
         return CurrentCell(column);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/base/TComponent.h"
+#include "data/engine/ConnectionClient.h"
 #include "data/rows/PendingRow.h"
 #include "data/rows/RowStore.h"
 
@@ -19,7 +20,7 @@ class TDataLink;
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
-class TDataSet : public TComponent {
+class TDataSet : public TComponent, public ConnectionClient {
 public:
     explicit TDataSet(TComponent* owner);
     ~TDataSet() override;
@@ -30,6 +31,8 @@ public:
     void SetActive(bool active);
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
+    // The connection below the dataset closes: the dataset closes first.
+    void CloseForConnection() override { Close(); }
     TDataSetState State() const noexcept { return state_; }
     // Whether a row is being changed: an edited row or a new one.
     bool Editing() const noexcept

@@ -3,7 +3,6 @@
 #include "data/base/Exceptions.h"
 #include "data/base/SameText.h"
 #include "data/base/ValueConvert.h"
-#include "data/engine/SqliteApi.h"
 #include "data/engine/SqliteLibrary.h"
 #include "data/engine/Statement.h"
 #include "data/engine/TZConnection.h"
@@ -18,25 +17,21 @@ namespace {
 
 // The type name used for a column without a declared type, from the storage
 // class of its value in the first row.
-const char* TypeNameOfStorageClass(int storageClass)
+const char* TypeNameOfStorageClass(StorageClass storageClass)
 {
     switch (storageClass) {
-    case SQLITE_INTEGER:
+    case StorageClass::Integer:
         return "BIGINT";
-    case SQLITE_FLOAT:
+    case StorageClass::Real:
         return "DOUBLE";
-    case SQLITE_TEXT:
+    case StorageClass::Text:
         return "TEXT";
-    case SQLITE_BLOB:
+    case StorageClass::Blob:
         return "BLOB";
-    default:
-        return "";
+    case StorageClass::Null:
+        break;
     }
-}
-
-std::string TextOrEmpty(const char* text)
-{
-    return text ? std::string(text) : std::string();
+    return "";
 }
 
 }  // namespace
@@ -139,27 +134,22 @@ void TZQuery::InternalOpen()
     if (!connection_->Connected())
         connection_->Connect();
 
-    if (!statement_ || !statement_->Get() || statement_->Sql() != text) {
+    if (!statement_ || statement_->Empty() || statement_->Sql() != text) {
         statement_.reset();
         // Whether the text holds exactly one statement is the engine's
         // word: its prepare finds the first one and what follows it.
         auto statement = std::make_unique<Statement>(*connection_, text);
-        if (!statement->Get() || statement->TailHoldsMore())
+        if (statement->Empty() || statement->TailHoldsMore())
             throw EDatabaseError::ForComponent(Name(), "The query text must hold exactly one SQL statement");
         statement_ = std::move(statement);
     }
-    api_ = &connection_->Api();
-    const SqliteApi& api = *api_;
-    const SqliteCapabilities& can = connection_->Capabilities();
     Statement& statement = *statement_;
-    sqlite3_stmt* stmt = statement.Get();
 
     // Values are never bound into the query: a text with parameters is
     // refused rather than run with every parameter NULL.
-    if (can.countsParameters && api.bind_parameter_count(stmt) != 0)
+    if (statement.ParameterCount() != 0)
         throw EDatabaseError::ForComponent(Name(), "The query text must not hold parameters");
-    if (can.clearsBindings)
-        connection_->Check(api.clear_bindings(stmt));
+    statement.ClearBindings();
 
     // One step before the columns are described, so that the first row is
     // at hand for columns without a declared type (a statement that is done
@@ -181,30 +171,23 @@ void TZQuery::InternalOpen()
 
 void TZQuery::DescribeColumns(const Statement& statement, bool haveRow)
 {
-    const SqliteApi& api = *api_;
-    sqlite3_stmt* stmt = statement.Get();
     const int varcharLength = UndefinedVarcharLength();
     // A library without the typed reads of values gives a result without
     // columns: nothing is read that it could not give.
-    const bool readsValues = connection_->Capabilities().readsValues;
-    const int count = readsValues ? statement.ColumnCount() : 0;
+    const int count = statement.ColumnCount();
     columns_.clear();
     columns_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
+        ColumnOrigin origin = statement.Origin(i);
         ResultColumn column;
-        column.label = TextOrEmpty(api.column_name ? api.column_name(stmt, i) : nullptr);
-        column.originName = TextOrEmpty(api.column_origin_name ? api.column_origin_name(stmt, i) : nullptr);
-        column.tableName = TextOrEmpty(api.column_table_name ? api.column_table_name(stmt, i) : nullptr);
-        column.databaseName =
-            TextOrEmpty(api.column_database_name ? api.column_database_name(stmt, i) : nullptr);
-        const char* declared = api.column_decltype ? api.column_decltype(stmt, i) : nullptr;
-        std::string typeName;
-        if (declared) {
-            typeName = declared;
-        } else {
-            const int storageClass = haveRow ? statement.Value(i).StorageClass() : SQLITE_NULL;
-            typeName = TypeNameOfStorageClass(storageClass);
-        }
+        column.label = std::move(origin.label);
+        column.originName = std::move(origin.originName);
+        column.tableName = std::move(origin.tableName);
+        column.databaseName = std::move(origin.databaseName);
+        const std::string typeName =
+            origin.declaredType
+                ? std::move(*origin.declaredType)
+                : TypeNameOfStorageClass(haveRow ? statement.Value(i).Class() : StorageClass::Null);
         column.type = ColumnTypeFromDeclaredType(typeName, varcharLength);
         columns_.push_back(std::move(column));
     }
@@ -215,7 +198,7 @@ void TZQuery::MakeFieldDefs()
     // The table's column information, read once and kept by the connection.
     const std::vector<TableColumnInfo>* tableInfo = nullptr;
     for (const ResultColumn& column : columns_) {
-        if (!column.tableName.empty()) {
+        if (column.FromTable()) {
             tableInfo = &connection_->TableInfo(column.databaseName, column.tableName);
             break;
         }
@@ -225,11 +208,10 @@ void TZQuery::MakeFieldDefs()
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const ResultColumn& column = columns_[i];
         FieldDef def;
-        def.name = column.label.empty() ? std::string("Column") : column.label;
+        def.name = column.FieldName();
         int earlier = 0;
         for (std::size_t j = 0; j < i; ++j) {
-            const std::string& other = columns_[j].label.empty() ? std::string("Column") : columns_[j].label;
-            if (SameTextIgnoringCase(other, def.name))
+            if (SameTextIgnoringCase(columns_[j].FieldName(), def.name))
                 ++earlier;
         }
         if (earlier > 0)
@@ -238,14 +220,9 @@ void TZQuery::MakeFieldDefs()
         def.type = column.type;
         def.dataType = FieldTypeOfKind(column.type.kind);
         def.readOnly = true;
-        if (tableInfo && !column.tableName.empty() && !column.originName.empty()) {
-            for (const TableColumnInfo& info : *tableInfo) {
-                if (info.name == column.originName) {
-                    def.readOnly = false;
-                    def.required = info.notNull;
-                    break;
-                }
-            }
+        if (const TableColumnInfo* info = tableInfo ? column.DeclaredIn(*tableInfo) : nullptr) {
+            def.readOnly = false;
+            def.required = info->notNull;
         }
         fieldDefs_.push_back(std::move(def));
     }
@@ -287,12 +264,12 @@ void TZQuery::InternalClose() noexcept
 
 bool TZQuery::FetchRow()
 {
-    if (allRead_ || !statement_ || !statement_->Get())
+    if (allRead_ || !statement_ || statement_->Empty())
         return false;
     Statement& statement = *statement_;
     if (pendingRow_) {
         pendingRow_ = false;
-        StoreEngineRow(statement.Row());
+        StoreEngineRow(statement.Value(0));
         ++engineRows_;
         return true;
     }
@@ -314,7 +291,7 @@ bool TZQuery::FetchRow()
             --skipRows_;
             continue;
         }
-        StoreEngineRow(statement.Row());
+        StoreEngineRow(statement.Value(0));
         ++engineRows_;
         return true;
     }
@@ -324,37 +301,37 @@ bool TZQuery::FetchRow()
 // its storage class and all its bytes, copied once, into the row's block. A
 // number in a column of the Bytes form also keeps the engine's text of it,
 // which is what the field shows.
-void TZQuery::StoreEngineRow(StatementRow row)
+void TZQuery::StoreEngineRow(ColumnValue first)
 {
     const RowLayout& layout = Store().Layout();
     RowBuilder& builder = *builder_;
     const int count = layout.ColumnCount();
     for (int c = 0; c < count; ++c) {
-        const ColumnValue value = row.Value(c);
-        switch (value.StorageClass()) {
-        case SQLITE_INTEGER: {
+        const ColumnValue value = first.At(c);
+        switch (value.Class()) {
+        case StorageClass::Integer: {
             const std::int64_t number = value.Integer();
             builder.SetInteger(c, number,
                                layout.Form(c) == ValueForm::Bytes ? value.Text() : std::string_view());
             break;
         }
-        case SQLITE_FLOAT: {
+        case StorageClass::Real: {
             const double number = value.Real();
             builder.SetReal(c, number,
                             layout.Form(c) == ValueForm::Bytes ? value.Text() : std::string_view());
             break;
         }
-        case SQLITE_TEXT: {
+        case StorageClass::Text: {
             const std::string_view text = value.Text();
             builder.SetText(c, text.data(), text.size());
             break;
         }
-        case SQLITE_BLOB: {
+        case StorageClass::Blob: {
             const std::string_view data = value.Blob();
             builder.SetBlob(c, data.data(), data.size());
             break;
         }
-        default:
+        default:  // StorageClass::Null
             builder.SetNull(c);
             break;
         }
@@ -413,7 +390,6 @@ void TZQuery::Notification(TComponent* component) noexcept
         // The connection has closed this query and finalized its statements
         // on the way out; only the pointers are left to drop.
         connection_ = nullptr;
-        api_ = nullptr;
     }
 }
 

@@ -13,10 +13,9 @@
 
 namespace pe {
 
+class ColumnValue;
 class Statement;
-class StatementRow;
 class TZConnection;
-struct SqliteApi;
 
 // A field definition: one per result column, in column order.
 struct FieldDef {
@@ -67,7 +66,8 @@ private:
     void DescribeColumns(const Statement& statement, bool haveRow);
     void MakeFieldDefs();
     void BindFields();
-    void StoreEngineRow(StatementRow row);
+    // first: the row's first value, from which the loop reaches the others.
+    void StoreEngineRow(ColumnValue first);
     WriteBack& Writer();
     int UndefinedVarcharLength() const;
 
@@ -76,7 +76,6 @@ private:
     bool readOnly_ = false;
 
     std::unique_ptr<Statement> statement_;  // prepared at the first open, finalized with the query
-    const SqliteApi* api_ = nullptr;
     std::vector<ResultColumn> columns_;
     std::vector<FieldDef> fieldDefs_;
     std::unique_ptr<RowBuilder> builder_;

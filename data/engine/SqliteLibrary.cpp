@@ -93,6 +93,9 @@ SqliteCapabilities CapabilitiesOf(const SqliteApi& api) noexcept
     can.clearsBindings = api.clear_bindings != nullptr;
     can.tellsAutocommit = api.get_autocommit != nullptr;
     can.tellsNewRowId = api.last_insert_rowid != nullptr;
+    can.tellsOrigins = api.column_name && api.column_origin_name && api.column_table_name &&
+                       api.column_database_name && api.column_decltype;
+    can.tellsErrorText = api.errstr != nullptr;
     return can;
 }
 

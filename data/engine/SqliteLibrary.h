@@ -32,6 +32,12 @@ struct SqliteCapabilities {
     bool clearsBindings = false;    // sqlite3_clear_bindings before a statement runs again
     bool tellsAutocommit = false;   // sqlite3_get_autocommit: whether a transaction is open
     bool tellsNewRowId = false;     // sqlite3_last_insert_rowid: the key the engine gave a new row
+    // The names of a result column and of its origin (table column, table,
+    // database) and its declared type: without them a result column has no
+    // label, no origin and no declared type, and the query cannot be written
+    // to.
+    bool tellsOrigins = false;
+    bool tellsErrorText = false;  // sqlite3_errstr: the engine's text of a result code
 };
 
 // The capabilities of a function table, as SqliteLibrary decides them once

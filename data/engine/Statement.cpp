@@ -2,7 +2,10 @@
 
 #include "data/base/Exceptions.h"
 #include "data/engine/SqliteApi.h"
+#include "data/engine/SqliteLibrary.h"
 #include "data/engine/TZConnection.h"
+
+#include <climits>
 
 namespace pe {
 
@@ -65,6 +68,82 @@ int Statement::TryExecuteOnce() noexcept
         rc = api_.step(stmt_);
     api_.reset(stmt_);
     return rc;
+}
+
+int Statement::ColumnCount() const noexcept
+{
+    return connection_.Capabilities().readsValues ? api_.column_count(stmt_) : 0;
+}
+
+namespace {
+
+std::string TextOrEmpty(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
+
+}  // namespace
+
+ColumnOrigin Statement::Origin(int column) const
+{
+    ColumnOrigin origin;
+    if (!connection_.Capabilities().tellsOrigins)
+        return origin;
+    origin.label = TextOrEmpty(api_.column_name(stmt_, column));
+    origin.originName = TextOrEmpty(api_.column_origin_name(stmt_, column));
+    origin.tableName = TextOrEmpty(api_.column_table_name(stmt_, column));
+    origin.databaseName = TextOrEmpty(api_.column_database_name(stmt_, column));
+    if (const char* declared = api_.column_decltype(stmt_, column))
+        origin.declaredType = declared;
+    return origin;
+}
+
+bool Statement::IsReadOnly() const noexcept
+{
+    return connection_.Capabilities().computesDefaults && api_.stmt_readonly(stmt_) != 0;
+}
+
+int Statement::ParameterCount() const noexcept
+{
+    return connection_.Capabilities().countsParameters ? api_.bind_parameter_count(stmt_) : 0;
+}
+
+void Statement::ClearBindings()
+{
+    if (connection_.Capabilities().clearsBindings)
+        connection_.Check(api_.clear_bindings(stmt_));
+}
+
+void Statement::BindNull(int index)
+{
+    connection_.Check(api_.bind_null(stmt_, index));
+}
+
+void Statement::BindInteger(int index, std::int64_t value)
+{
+    connection_.Check(api_.bind_int64(stmt_, index, value));
+}
+
+void Statement::BindReal(int index, double value)
+{
+    connection_.Check(api_.bind_double(stmt_, index, value));
+}
+
+// An empty text or BLOB is a value, not NULL: never a null pointer.
+void Statement::BindText(int index, std::string_view text)
+{
+    if (text.size() > static_cast<std::size_t>(INT_MAX))
+        connection_.Check(SQLITE_TOOBIG);
+    connection_.Check(api_.bind_text(stmt_, index, text.data() ? text.data() : "",
+                                     static_cast<int>(text.size()), SQLITE_STATIC));
+}
+
+void Statement::BindBlob(int index, std::string_view data)
+{
+    if (data.size() > static_cast<std::size_t>(INT_MAX))
+        connection_.Check(SQLITE_TOOBIG);
+    connection_.Check(api_.bind_blob(stmt_, index, data.data() ? data.data() : "",
+                                     static_cast<int>(data.size()), SQLITE_STATIC));
 }
 
 Statement::~Statement()

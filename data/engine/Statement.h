@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,17 +17,34 @@ namespace pe {
 
 class TZConnection;
 
-// One value of the row a statement stands on, read as the engine gives it.
-// Its storage class is read first: reading a value as another class
-// converts it in the engine, after which its class is no longer told.
+// The storage class of a value, numbered as the engine numbers them.
+enum class StorageClass : int {
+    Integer = SQLITE_INTEGER,
+    Real = SQLITE_FLOAT,
+    Text = SQLITE_TEXT,
+    Blob = SQLITE_BLOB,
+    Null = SQLITE_NULL,
+};
+
+// One value of the row a statement stands on, read as the engine gives it:
+// the one row type of the engine boundary. Its storage class is read first:
+// reading a value as another class converts it in the engine, after which
+// its class is no longer told. Valid until the statement steps again or is
+// reset.
 class ColumnValue {
 public:
     ColumnValue(const SqliteApi& api, sqlite3_stmt* stmt, int column) noexcept
         : api_(api), stmt_(stmt), column_(column)
     {
     }
-    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
-    int StorageClass() const noexcept { return api_.column_type(stmt_, column_); }
+    // The value of another column of the same row: a loop over a row's
+    // values starts from one value and reads the statement only once.
+    ColumnValue At(int column) const noexcept { return ColumnValue(api_, stmt_, column); }
+    StorageClass Class() const noexcept
+    {
+        return static_cast<StorageClass>(api_.column_type(stmt_, column_));
+    }
+    bool IsNull() const noexcept { return Class() == StorageClass::Null; }
     std::int64_t Integer() const noexcept { return api_.column_int64(stmt_, column_); }
     double Real() const noexcept { return api_.column_double(stmt_, column_); }
     // Every byte of the value as text, zero bytes included (a number as the
@@ -54,30 +72,33 @@ private:
     int column_;
 };
 
-// The row a statement stands on, copied out of it (the function table and
-// the statement handle), for a loop that reads many values of many rows.
-// Valid until the statement steps again or is reset.
-class StatementRow {
-public:
-    StatementRow(const SqliteApi& api, sqlite3_stmt* stmt) noexcept : api_(api), stmt_(stmt) {}
-    ColumnValue Value(int column) const noexcept { return ColumnValue(api_, stmt_, column); }
-
-private:
-    const SqliteApi& api_;
-    sqlite3_stmt* stmt_;
+// What the engine says of a result column of a prepared statement. The
+// names of the column's origin are empty when the column is no table's
+// column (an expression) or the library cannot tell them.
+struct ColumnOrigin {
+    std::string label;                        // the column's name in the result
+    std::string originName;                   // the table column it comes from
+    std::string tableName;                    // that column's table
+    std::string databaseName;                 // that table's database ("main", "temp", an attached name)
+    std::optional<std::string> declaredType;  // nullopt: no declared type (an expression)
 };
 
 class Statement {
 public:
     // Prepares the first statement of the text; throws EZSQLException through
     // the result-code check. A text of only blanks and comments prepares no
-    // statement: Get() is null.
+    // statement: Empty() is true.
     Statement(TZConnection& connection, const std::string& sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
+    // The engine's handle of the statement, for the engine folder and for
+    // tests that watch the engine; nothing else in the program uses it.
     sqlite3_stmt* Get() const noexcept { return stmt_; }
+    // Whether the text held no statement, or the statement was finalized
+    // (the connection closed first).
+    bool Empty() const noexcept { return stmt_ == nullptr; }
     const std::string& Sql() const noexcept { return sql_; }
     TZConnection& Connection() const noexcept { return connection_; }
     // Whether the text after the first statement holds more than the engine
@@ -128,8 +149,28 @@ public:
 
     // The values of the row the statement stands on (after Step() gave true).
     ColumnValue Value(int column) const noexcept { return ColumnValue(api_, stmt_, column); }
-    StatementRow Row() const noexcept { return StatementRow(api_, stmt_); }
-    int ColumnCount() const noexcept { return api_.column_count(stmt_); }
+    // How many columns a row of the result has; 0 when the library cannot
+    // read values (its capabilities say so).
+    int ColumnCount() const noexcept;
+    // What the engine says of the result column (its names all empty when
+    // the library cannot tell a column's origin).
+    ColumnOrigin Origin(int column) const;
+    // Whether the statement leaves the file as it is; false when the library
+    // cannot tell.
+    bool IsReadOnly() const noexcept;
+
+    // Binding, counted from 1. Every binding is kept until cleared or bound
+    // again; the bytes of a text or BLOB are not copied, so they must stay
+    // alive until the statement has run. An engine error throws through the
+    // result-code check (a text or BLOB over the engine's size limit with
+    // SQLITE_TOOBIG).
+    int ParameterCount() const noexcept;  // 0 when the library cannot count them
+    void ClearBindings();                 // nothing when the library cannot clear them
+    void BindNull(int index);
+    void BindInteger(int index, std::int64_t value);
+    void BindReal(int index, double value);
+    void BindText(int index, std::string_view text);
+    void BindBlob(int index, std::string_view data);
 
 private:
     // After a step that gave no row: resets, and throws when rc is an error.

@@ -4,7 +4,6 @@
 #include "data/base/Exceptions.h"
 #include "data/base/SameText.h"
 #include "data/base/ValueConvert.h"
-#include "data/dataset/TDataSet.h"
 #include "data/engine/DriverManager.h"
 #include "data/engine/SqliteApi.h"
 #include "data/engine/SqliteLibrary.h"
@@ -67,13 +66,13 @@ std::string Trimmed(const char* text)
     return first < last ? std::string(first, last) : std::string();
 }
 
-std::string ErrorText(const SqliteApi& api, int resultCode, bool haveHandle)
+std::string ErrorText(const SqliteApi& api, const SqliteCapabilities& can, int resultCode, bool haveHandle)
 {
     if (resultCode == SQLITE_OK)
         return kFallbackTexts[0];
     if (resultCode == SQLITE_NOMEM)
         return kFallbackTexts[SQLITE_NOMEM];
-    if (haveHandle && api.errstr)
+    if (haveHandle && can.tellsErrorText)
         return Trimmed(api.errstr(resultCode));
     constexpr int count = sizeof kFallbackTexts / sizeof kFallbackTexts[0];
     if (resultCode > 0 && resultCode < count)
@@ -230,13 +229,19 @@ const SqliteCapabilities& TZConnection::Capabilities() const
 
 void TZConnection::Fail(int resultCode, bool withHandle) const
 {
-    throw EZSQLException("SQL Error: " + ErrorText(Api(), resultCode, withHandle), resultCode);
+    throw EZSQLException("SQL Error: " + ErrorText(Api(), Capabilities(), resultCode, withHandle),
+                         resultCode);
 }
 
 void TZConnection::Check(int resultCode) const
 {
     if (!Passes(resultCode))
         Fail(resultCode, handle_ != nullptr);
+}
+
+void TZConnection::RefuseStatement() const
+{
+    Fail(SQLITE_ERROR, handle_ != nullptr);
 }
 
 void TZConnection::Connect()
@@ -324,9 +329,13 @@ void TZConnection::RunSetupStatements()
         statements.push_back(std::string("PRAGMA ") + setting + " = " + value);
     }
     statements.push_back("PRAGMA show_datatypes = ON");
+    // The file's foreign keys are enforced unless a setting turns them off:
+    // the engine's default (off) would let a delete or key change leave rows
+    // that point at nothing, a state the file's own definition forbids. A
+    // library built without foreign keys passes over the statement.
     std::optional<std::string> foreignKeys = PropertyValue("foreign_keys");
-    if (foreignKeys && !foreignKeys->empty())
-        statements.push_back(std::string("PRAGMA foreign_keys = ") + (IsTrue(*foreignKeys) ? "1" : "0"));
+    const bool enforced = !foreignKeys || foreignKeys->empty() || IsTrue(*foreignKeys);
+    statements.push_back(std::string("PRAGMA foreign_keys = ") + (enforced ? "1" : "0"));
 
     for (const std::string& sql : statements)
         Statement(*this, sql).ExecuteOnce();
@@ -336,12 +345,12 @@ void TZConnection::Disconnect()
 {
     if (!handle_)
         return;
-    std::vector<TDataSet*> dataSets = dataSets_;
-    for (TDataSet* dataSet : dataSets) {
+    std::vector<ConnectionClient*> dataSets = dataSets_;
+    for (ConnectionClient* dataSet : dataSets) {
         if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end())
             continue;  // went away while an earlier one closed
         try {
-            dataSet->Close();
+            dataSet->CloseForConnection();
         } catch (...) {
             // A dataset that cannot close cleanly is left; the next one is
             // closed all the same.
@@ -371,20 +380,47 @@ TZConnection::TableInfoEntry& TZConnection::KeptTableInfo(const std::string& dat
         if (entry.database == database && entry.table == table)
             return entry;
 
-    TableDefinition definition = ReadTableDefinition(*this, database, table);
-    tableInfo_.push_back({database, table, std::move(definition.columns), definition.schemaVersion});
+    tableInfo_.push_back({database, table, ReadTableDefinition(*this, database, table)});
     return tableInfo_.back();
 }
 
 const std::vector<TableColumnInfo>& TZConnection::TableInfo(const std::string& database,
                                                             const std::string& table)
 {
-    return KeptTableInfo(database, table).columns;
+    return KeptTableInfo(database, table).definition.columns;
 }
 
 std::int64_t TZConnection::TableInfoSchemaVersion(const std::string& database, const std::string& table)
 {
-    return KeptTableInfo(database, table).schemaVersion;
+    return KeptTableInfo(database, table).definition.schemaVersion;
+}
+
+const TableDefinition& TZConnection::KeptDefinition(const std::string& database, const std::string& table)
+{
+    return KeptTableInfo(database, table).definition;
+}
+
+void TZConnection::AcceptSchemaVersion(const std::string& database, const std::string& table,
+                                       std::int64_t version)
+{
+    KeptTableInfo(database, table).definition.schemaVersion = version;
+}
+
+bool TZConnection::InAutocommit() const noexcept
+{
+    return !handle_ || !Capabilities().tellsAutocommit || Api().get_autocommit(handle_) != 0;
+}
+
+long long TZConnection::Changes() const noexcept
+{
+    return handle_ && Capabilities().writesRows ? Api().changes(handle_) : 0;
+}
+
+std::optional<std::int64_t> TZConnection::LastInsertRowId() const noexcept
+{
+    if (!handle_ || !Capabilities().tellsNewRowId)
+        return std::nullopt;
+    return Api().last_insert_rowid(handle_);
 }
 
 void TZConnection::RegisterStatement(Statement* statement)
@@ -399,13 +435,13 @@ void TZConnection::UnregisterStatement(Statement* statement) noexcept
         statements_.erase(it);
 }
 
-void TZConnection::RegisterDataSet(TDataSet* dataSet)
+void TZConnection::RegisterDataSet(ConnectionClient* dataSet)
 {
     if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end())
         dataSets_.push_back(dataSet);
 }
 
-void TZConnection::UnregisterDataSet(TDataSet* dataSet) noexcept
+void TZConnection::UnregisterDataSet(ConnectionClient* dataSet) noexcept
 {
     auto it = std::find(dataSets_.begin(), dataSets_.end(), dataSet);
     if (it != dataSets_.end())

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/base/TComponent.h"
+#include "data/engine/ConnectionClient.h"
 #include "data/engine/TableInfo.h"
 
 #include <cstdint>
@@ -21,7 +22,6 @@ namespace pe {
 struct SqliteApi;
 struct SqliteCapabilities;
 class Statement;
-class TDataSet;
 
 class TZConnection : public TComponent {
 public:
@@ -61,18 +61,37 @@ public:
     // The result-code check: 0, 100 and 101 pass, any other code throws
     // EZSQLException "SQL Error: %s" with the code's text.
     void Check(int resultCode) const;
+    // Fails as the engine fails a statement it cannot run (SQL logic error),
+    // for a statement the program refuses to run.
+    [[noreturn]] void RefuseStatement() const;
     // PRAGMA table_info of a table, read once and kept while connected.
     const std::vector<TableColumnInfo>& TableInfo(const std::string& database, const std::string& table);
     // The schema cookie of the table's database as it was when the kept
     // definition was read (reads the definition first when it is not kept).
     std::int64_t TableInfoSchemaVersion(const std::string& database, const std::string& table);
+    // The whole definition kept for the table (read first when not kept).
+    const TableDefinition& KeptDefinition(const std::string& database, const std::string& table);
+    // Another program moved the schema cookie on without changing the
+    // table (VACUUM, ANALYZE): the kept definition stands under the new
+    // cookie from now on.
+    void AcceptSchemaVersion(const std::string& database, const std::string& table, std::int64_t version);
 
     // Statements and datasets that use the connection, so closing can close
     // them first.
     void RegisterStatement(Statement* statement);
     void UnregisterStatement(Statement* statement) noexcept;
-    void RegisterDataSet(TDataSet* dataSet);
-    void UnregisterDataSet(TDataSet* dataSet) noexcept;
+    void RegisterDataSet(ConnectionClient* dataSet);
+    void UnregisterDataSet(ConnectionClient* dataSet) noexcept;
+
+    // Whether no transaction is open on the handle (true when closed, or
+    // when the library cannot tell).
+    bool InAutocommit() const noexcept;
+    // The rows the last INSERT, UPDATE or DELETE changed (0 when the library
+    // cannot count them).
+    long long Changes() const noexcept;
+    // The row id the engine gave the last new row; nullopt when the library
+    // cannot tell.
+    std::optional<std::int64_t> LastInsertRowId() const noexcept;
 
     // Told of every new SQLite handle right after sqlite3_open succeeded and
     // before any statement runs on it (diagnostics and tests watch the
@@ -102,12 +121,11 @@ private:
     bool connectWanted_ = false;
     sqlite3* handle_ = nullptr;
     std::vector<Statement*> statements_;
-    std::vector<TDataSet*> dataSets_;
+    std::vector<ConnectionClient*> dataSets_;
     struct TableInfoEntry {
         std::string database;
         std::string table;
-        std::vector<TableColumnInfo> columns;
-        std::int64_t schemaVersion = 0;  // read in the same read transaction as the columns
+        TableDefinition definition;  // its cookie read in the same read transaction
     };
     TableInfoEntry& KeptTableInfo(const std::string& database, const std::string& table);
     std::deque<TableInfoEntry> tableInfo_;  // a deque: earlier entries stay in place

@@ -39,7 +39,7 @@ std::vector<TableColumnInfo> ReadTableInfo(TZConnection& connection, const std::
         column.declaredType = statement.Value(2).Text();
         column.notNull = statement.Value(3).Integer() != 0;
         const ColumnValue defaultValue = statement.Value(4);
-        if (defaultValue.StorageClass() != SQLITE_NULL)
+        if (!defaultValue.IsNull())
             column.defaultText = defaultValue.Text();
         column.pk = static_cast<int>(statement.Value(5).Integer());
         columns.push_back(std::move(column));
@@ -53,15 +53,31 @@ std::string SchemaVersionText(const std::string& database)
            "schema_version";
 }
 
+namespace {
+
+// Steps the cookie's statement onto its row and reads it.
+std::int64_t StepSchemaVersion(Statement& cookie)
+{
+    if (!cookie.Step())
+        throw EZSQLException("The database gave no schema version");
+    return cookie.Value(0).Integer();
+}
+
+}  // namespace
+
+std::int64_t ReadSchemaVersion(Statement& cookie)
+{
+    const auto reset = cookie.ResetOnExit();
+    return StepSchemaVersion(cookie);
+}
+
 TableDefinition ReadTableDefinition(TZConnection& connection, const std::string& database,
                                     const std::string& table)
 {
     CheckReadsValues(connection);
     Statement cookie(connection, SchemaVersionText(database));
-    if (!cookie.Step())
-        throw EZSQLException("The database gave no schema version");
     TableDefinition definition;
-    definition.schemaVersion = cookie.Value(0).Integer();
+    definition.schemaVersion = StepSchemaVersion(cookie);
     // Read while the cookie's statement still stands on its row (until it
     // is finalized at the end): the engine keeps the one read transaction
     // for both.

@@ -12,6 +12,7 @@
 
 namespace pe {
 
+class Statement;
 class TZConnection;
 
 // One row of PRAGMA table_info.
@@ -21,6 +22,7 @@ struct TableColumnInfo {
     bool notNull = false;
     std::optional<std::string> defaultText;  // dflt_value as declared
     int pk = 0;                              // position in the primary key, 0 if none
+    bool operator==(const TableColumnInfo&) const = default;
 };
 
 // "PRAGMA " + the quoted database name and "." (when there is one) + pragma
@@ -37,17 +39,26 @@ std::vector<TableColumnInfo> ReadTableInfo(TZConnection& connection, const std::
 // on (and which nothing else changes).
 std::string SchemaVersionText(const std::string& database);
 
+// Reads the schema cookie with the statement of SchemaVersionText (which
+// is reset again); the engine giving none throws EZSQLException.
+std::int64_t ReadSchemaVersion(Statement& cookie);
+
 // A table's definition with the schema cookie of its database, both read
 // in one read transaction of the engine, so that the cookie names exactly
 // the definition read.
 struct TableDefinition {
     std::vector<TableColumnInfo> columns;
     std::int64_t schemaVersion = 0;
+
+    // Whether two readings describe the same table (the cookies aside):
+    // the same columns in the same order, with the same declared types,
+    // NOT NULL, defaults and key positions.
+    bool SameTableAs(const TableDefinition& other) const { return columns == other.columns; }
 };
 
-// Reads the cookie (its statement held at its row, which keeps the read
-// transaction open) and then PRAGMA table_info of the table. An engine
-// error throws through the connection's result-code check.
+// Reads the cookie and then PRAGMA table_info of the table, in one read
+// transaction (the cookie's statement held at its row). An engine error
+// throws through the connection's result-code check.
 TableDefinition ReadTableDefinition(TZConnection& connection, const std::string& database,
                                     const std::string& table);
 

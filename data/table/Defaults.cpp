@@ -4,7 +4,6 @@
 #include "data/base/Exceptions.h"
 #include "data/base/SameText.h"
 #include "data/base/ValueConvert.h"
-#include "data/engine/SqliteApi.h"
 #include "data/engine/SqliteLibrary.h"
 #include "data/engine/Statement.h"
 #include "data/engine/TZConnection.h"
@@ -145,9 +144,9 @@ std::vector<OwnedCell> ReadDefaultValues(TZConnection& connection, const std::st
     Statement statement(connection, sql);  // a text that does not compile throws here
     // The default texts come from the table's definition; anything but one
     // read-only query of one value per column is not run.
-    if (!statement.Get() || statement.TailHoldsMore() || !connection.Api().stmt_readonly(statement.Get()) ||
+    if (statement.Empty() || statement.TailHoldsMore() || !statement.IsReadOnly() ||
         statement.ColumnCount() != static_cast<int>(kinds.size()))
-        connection.Check(SQLITE_ERROR);
+        connection.RefuseStatement();
 
     std::vector<OwnedCell> values(kinds.size());
     if (!statement.Step())
@@ -157,22 +156,22 @@ std::vector<OwnedCell> ReadDefaultValues(TZConnection& connection, const std::st
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const ColumnValue value = statement.Value(static_cast<int>(i));
         EngineValue engine;
-        switch (value.StorageClass()) {
-        case SQLITE_INTEGER:
+        switch (value.Class()) {
+        case StorageClass::Integer:
             engine.value = OwnedCell::Integer(value.Integer());
             engine.text = value.Text();
             break;
-        case SQLITE_FLOAT:
+        case StorageClass::Real:
             engine.value = OwnedCell::Real(value.Real());
             engine.text = value.Text();
             break;
-        case SQLITE_TEXT:
+        case StorageClass::Text:
             engine.value = OwnedCell::Text(std::string(value.Text()));
             break;
-        case SQLITE_BLOB:
+        case StorageClass::Blob:
             engine.value = OwnedCell::Blob(std::string(value.Blob()));
             break;
-        default:
+        case StorageClass::Null:
             break;
         }
         if (std::optional<OwnedCell> stored = StoreInto(kinds[i], engine))

@@ -38,7 +38,7 @@ void TableKey::FormTable()
     std::string database;
     std::string table;
     for (const ResultColumn& column : columns_) {
-        if (column.tableName.empty())
+        if (!column.FromTable())
             continue;
         std::string candidate =
             (column.databaseName.empty() ? std::string() : QuoteIdentifier(column.databaseName) + ".") +
@@ -66,12 +66,8 @@ void TableKey::FormTable()
     std::vector<Column> infos(columns_.size());
     std::vector<std::size_t> inserts;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        const ResultColumn& column = columns_[i];
-        if (column.tableName.empty() || column.originName.empty())
-            continue;
-        auto row = std::find_if(definition.begin(), definition.end(),
-                                [&](const TableColumnInfo& r) { return r.name == column.originName; });
-        if (row == definition.end())
+        const TableColumnInfo* row = columns_[i].DeclaredIn(definition);
+        if (!row)
             continue;
         Column& info = infos[i];
         info.writable = true;
@@ -91,19 +87,28 @@ void TableKey::FormTable()
     tableFormed_ = true;
 }
 
+bool TableKey::ReadKeyIndexed()
+{
+    Statement pragma(connection_, TablePragmaText(databaseName_, "index_list", tableName_));
+    bool indexed = false;
+    while (pragma.Step())
+        if (pragma.Value(3).Text() == "pk")
+            indexed = true;
+    return indexed;
+}
+
 bool TableKey::IsRowid(std::size_t column)
 {
     if (!info_[column].soleIntegerKey)
         return false;
-    if (!keyIndexed_) {
-        Statement pragma(connection_, TablePragmaText(databaseName_, "index_list", tableName_));
-        bool indexed = false;
-        while (pragma.Step())
-            if (pragma.Value(3).Text() == "pk")
-                indexed = true;
-        keyIndexed_ = indexed;
-    }
+    if (!keyIndexed_)
+        keyIndexed_ = ReadKeyIndexed();
     return !*keyIndexed_;
+}
+
+bool TableKey::RowIdRuleHolds()
+{
+    return !keyIndexed_ || ReadKeyIndexed() == *keyIndexed_;
 }
 
 void TableKey::FormKeys()
@@ -124,7 +129,7 @@ void TableKey::FormKeys()
     bool allFound = !primaryKey.empty();
     for (const std::string& name : primaryKey) {
         auto it = std::find_if(columns_.begin(), columns_.end(), [&](const ResultColumn& c) {
-            return c.originName == name && c.tableName == tableName_;
+            return c.IsTableColumn() && c.tableName == tableName_ && c.NameInTable() == name;
         });
         if (it == columns_.end()) {
             allFound = false;
@@ -136,7 +141,7 @@ void TableKey::FormKeys()
         keys.clear();
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const ResultColumn& c = columns_[i];
-            if (c.tableName.empty() || c.originName.empty() || !TraitsOf(c.type.kind).identifiesRow)
+            if (!c.IsTableColumn() || !TraitsOf(c.type.kind).identifiesRow)
                 continue;
             keys.push_back(i);
         }

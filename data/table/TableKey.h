@@ -3,7 +3,7 @@
 // a row again, all read from the table definition at first need.
 #pragma once
 
-#include "data/rows/ColumnKind.h"
+#include "data/table/ResultColumn.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,15 +13,6 @@
 namespace pe {
 
 class TZConnection;
-
-// What the result of the query says of one of its columns.
-struct ResultColumn {
-    std::string label;         // sqlite3_column_name
-    std::string originName;    // sqlite3_column_origin_name, empty when unknown
-    std::string tableName;     // sqlite3_column_table_name, empty when unknown
-    std::string databaseName;  // sqlite3_column_database_name, empty when unknown
-    ColumnType type;
-};
 
 class TableKey {
 public:
@@ -51,6 +42,9 @@ public:
     // WITHOUT ROWID table, keep one). Only then does the engine's new row
     // id become its value.
     bool IsRowid(std::size_t column);
+    // Whether the row-id rule read for IsRowid (the key's own index) still
+    // holds in the file; true when it was never read.
+    bool RowIdRuleHolds();
 
     // Valid once formed.
     const std::string& Reference() const noexcept { return reference_; }
@@ -63,6 +57,8 @@ public:
     // covers every later read of the definition, such as the primary key
     // and the index list).
     std::int64_t SchemaVersion() const noexcept { return schemaVersion_; }
+    // The same definition was found again under a newer cookie.
+    void AcceptSchemaVersion(std::int64_t version) noexcept { schemaVersion_ = version; }
     const Column& Info(std::size_t column) const { return info_[column]; }
     // The columns an INSERT names, in query order.
     const std::vector<std::size_t>& InsertColumns() const noexcept { return insertColumns_; }
@@ -85,6 +81,7 @@ private:
 
     // Read at the first INSERT that leaves the key to the engine.
     std::optional<bool> keyIndexed_;  // the table's primary key has an index of its own
+    bool ReadKeyIndexed();
 };
 
 }  // namespace pe

@@ -2,16 +2,14 @@
 
 #include "data/base/Exceptions.h"
 #include "data/base/QuoteIdentifier.h"
-#include "data/engine/SqliteApi.h"
+#include "data/engine/Savepoint.h"
 #include "data/engine/SqliteLibrary.h"
 #include "data/engine/Statement.h"
 #include "data/engine/TZConnection.h"
 #include "data/engine/TableInfo.h"
 #include "data/table/Defaults.h"
 
-#include <climits>
 #include <cstdint>
-#include <map>
 #include <optional>
 
 namespace pe {
@@ -19,12 +17,7 @@ namespace pe {
 namespace {
 
 // The savepoint that encloses every write. Its name is a bare identifier.
-constexpr const char* kSavepoint = "SAVEPOINT writeback";
-constexpr const char* kRelease = "RELEASE writeback";
-constexpr const char* kRollbackTo = "ROLLBACK TO writeback";
-// Sent only when the savepoint cannot be released after a failure, so that
-// no transaction stays open behind the user's back.
-constexpr const char* kRollback = "ROLLBACK";
+constexpr const char* kSavepointName = "writeback";
 
 std::string RowCountMessage(long long count)
 {
@@ -49,36 +42,26 @@ struct WriteBack::Impl {
 
     std::string insertSql;
     // Every statement prepared by the write-back, by its text.
-    std::map<std::string, std::unique_ptr<Statement>, std::less<>> statements;
+    StatementCache statements;
+    // Another program moved the schema cookie on since the table was read
+    // (VACUUM, ANALYZE) while the table stayed the same. A table whose rows
+    // are found by the implicit row id may have had them renumbered: its
+    // rows are found by their other stored values from then on.
+    bool rowIdsMayHaveMoved = false;
 
     Impl(TZConnection& c, std::vector<ResultColumn> cols, std::string owner)
-        : connection(c), columns(std::move(cols)), ownerName(std::move(owner)), table(c, columns)
+        : connection(c), columns(std::move(cols)), ownerName(std::move(owner)), table(c, columns),
+          statements(c)
     {
     }
 
-    const SqliteApi& Api() const { return connection.Api(); }
-    const SqliteCapabilities& Can() const { return connection.Capabilities(); }
-
-    Statement& Prepared(const std::string& sql);
     void CheckWritable(const PendingRow& row) const;
     std::string WhereClause(const PendingRow& row, std::vector<CellView>& parameters) const;
-    void Bind(Statement& statement, const std::vector<CellView>& parameters);
-    void Execute(const std::string& sql, const std::vector<CellView>& parameters);
+    static void Bind(Statement& statement, const std::vector<CellView>& parameters);
+    void Execute(std::string sql, std::vector<CellView> parameters, const PendingRow* findRow);
     bool DefinitionIsCurrent(Statement& cookie);
-    void RollBack(bool startedInAutocommit) noexcept;
     void CheckRowSize(const PendingRow& row) const;
 };
-
-Statement& WriteBack::Impl::Prepared(const std::string& sql)
-{
-    auto it = statements.find(sql);
-    if (it != statements.end() && it->second->Get())
-        return *it->second;
-    auto statement = std::make_unique<Statement>(connection, sql);
-    Statement& result = *statement;
-    statements[sql] = std::move(statement);
-    return result;
-}
 
 void WriteBack::Impl::CheckRowSize(const PendingRow& row) const
 {
@@ -94,23 +77,24 @@ void WriteBack::Impl::CheckWritable(const PendingRow& row) const
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (table.Info(i).writable || !row.Changed(static_cast<int>(i)))
             continue;
-        const ResultColumn& column = columns[i];
-        const std::string& name = column.originName.empty() ? column.label : column.originName;
-        throw EDatabaseError::ForComponent(ownerName, "Column \"" + name + "\" cannot be changed");
+        throw EDatabaseError::ForComponent(ownerName,
+                                           "Column \"" + columns[i].NameInTable() + "\" cannot be changed");
     }
 }
 
-// The row is found by its key values exactly as they were read.
+// The row is found by its key values exactly as they were read. After the
+// implicit row ids may have been renumbered, a key column that is no
+// declared column of the table (the row id) is left out: the row is found
+// by its other stored values, and the one-row check refuses the write when
+// they do not find exactly one row.
 std::string WriteBack::Impl::WhereClause(const PendingRow& row, std::vector<CellView>& parameters) const
 {
-    std::string where = " WHERE ";
-    bool first = true;
+    std::string where;
     for (std::size_t key : table.KeyColumns()) {
-        if (!first)
-            where += " AND ";
-        first = false;
-        const ResultColumn& column = columns[key];
-        where += QuoteIdentifier(column.originName.empty() ? column.label : column.originName);
+        if (rowIdsMayHaveMoved && !table.Info(key).writable)
+            continue;
+        where += where.empty() ? " WHERE " : " AND ";
+        where += QuoteIdentifier(columns[key].NameInTable());
         const CellView stored = row.Stored(static_cast<int>(key));
         if (stored.IsNull()) {
             where += " IS NULL";
@@ -119,6 +103,8 @@ std::string WriteBack::Impl::WhereClause(const PendingRow& row, std::vector<Cell
             parameters.push_back(stored);
         }
     }
+    if (where.empty())
+        throw EDatabaseError::ForComponent(ownerName, DefinitionChangedMessage(table.TableName()));
     return where;
 }
 
@@ -127,58 +113,26 @@ std::string WriteBack::Impl::WhereClause(const PendingRow& row, std::vector<Cell
 // before the next run.
 void WriteBack::Impl::Bind(Statement& statement, const std::vector<CellView>& parameters)
 {
-    const SqliteApi& api = Api();
-    sqlite3_stmt* stmt = statement.Get();
-    if (Can().clearsBindings)
-        connection.Check(api.clear_bindings(stmt));
+    statement.ClearBindings();
     int index = 0;
     for (const CellView& value : parameters) {
         ++index;
-        int rc = SQLITE_OK;
-        // An empty text or BLOB is a value, not NULL: never a null pointer.
-        const char* bytes = value.bytes.data() ? value.bytes.data() : "";
-        const bool tooBig = value.bytes.size() > static_cast<std::size_t>(INT_MAX);
         switch (value.type) {
         case Type::Null:
-            rc = api.bind_null(stmt, index);
+            statement.BindNull(index);
             break;
         case Type::Integer:
-            rc = api.bind_int64(stmt, index, value.integer);
+            statement.BindInteger(index, value.integer);
             break;
         case Type::Real:
-            rc = api.bind_double(stmt, index, value.real);
+            statement.BindReal(index, value.real);
             break;
         case Type::Text:
-            rc = tooBig
-                     ? SQLITE_TOOBIG
-                     : api.bind_text(stmt, index, bytes, static_cast<int>(value.bytes.size()), SQLITE_STATIC);
+            statement.BindText(index, value.bytes);
             break;
         case Type::Blob:
-            rc = tooBig
-                     ? SQLITE_TOOBIG
-                     : api.bind_blob(stmt, index, bytes, static_cast<int>(value.bytes.size()), SQLITE_STATIC);
+            statement.BindBlob(index, value.bytes);
             break;
-        }
-        connection.Check(rc);
-    }
-}
-
-// Undoes whatever the enclosed write did and ends the savepoint. When the
-// savepoint cannot be released (another process holds the file), the whole
-// transaction is rolled back so that nothing stays open.
-void WriteBack::Impl::RollBack(bool startedInAutocommit) noexcept
-{
-    bool released = false;
-    try {
-        Prepared(kRollbackTo).TryExecuteOnce();
-        released = Passes(Prepared(kRelease).TryExecuteOnce());
-    } catch (const std::exception&) {
-    }
-    bool open = !released || (Can().tellsAutocommit && Api().get_autocommit(connection.Handle()) == 0);
-    if (open && startedInAutocommit) {
-        try {
-            Prepared(kRollback).TryExecuteOnce();
-        } catch (const std::exception&) {
         }
     }
 }
@@ -190,64 +144,61 @@ void WriteBack::Impl::RollBack(bool startedInAutocommit) noexcept
 // of the definition that this write would not see, since the engine lets
 // the write that follows go ahead only on the newest state of the file
 // (another writer's commit waits for our lock to go, and a snapshot
-// overtaken by another commit fails the write with SQLITE_BUSY).
+// overtaken by another commit fails the write as busy).
+//
+// A moved cookie alone is not a changed table: VACUUM and ANALYZE move it
+// on too. The table's definition is read again (inside the savepoint, so in
+// the same transaction as the write) and compared with the one read when
+// the table was opened; the same definition stands under the new cookie
+// from then on.
 bool WriteBack::Impl::DefinitionIsCurrent(Statement& cookie)
 {
-    if (!cookie.Step())
-        throw EZSQLException("The database gave no schema version");
-    const auto reset = cookie.ResetOnExit();
-    return cookie.Value(0).Integer() == table.SchemaVersion();
+    const std::int64_t version = ReadSchemaVersion(cookie);
+    if (version == table.SchemaVersion())
+        return true;
+    const std::string& database = table.DatabaseName();
+    const std::string& name = table.TableName();
+    const TableDefinition now = ReadTableDefinition(connection, database, name);
+    if (!now.SameTableAs(connection.KeptDefinition(database, name)) || !table.RowIdRuleHolds())
+        return false;
+    connection.AcceptSchemaVersion(database, name, now.schemaVersion);
+    table.AcceptSchemaVersion(now.schemaVersion);
+    rowIdsMayHaveMoved = true;
+    return true;
 }
 
 // Runs a write inside the savepoint and keeps its effect only when it
 // changed exactly one row; otherwise, and on any engine error, the file is
 // left as it was and the error is thrown. Nothing is written when another
-// program has changed the database's definitions since the table's was
-// read: the keys, defaults and row-id rule of the write rest on it. The
-// write is prepared only after that check, so that a table or column the
-// other program removed is reported as the changed definition it is.
-void WriteBack::Impl::Execute(const std::string& sql, const std::vector<CellView>& parameters)
+// program has changed the table's definition since it was read: the keys,
+// defaults and row-id rule of the write rest on it. The write is prepared
+// only after that check, so that a table or column the other program
+// removed is reported as the changed definition it is. findRow: the row
+// whose key values end the text with its WHERE clause, formed after the
+// check (which may change how rows are found).
+void WriteBack::Impl::Execute(std::string sql, std::vector<CellView> parameters, const PendingRow* findRow)
 {
-    const SqliteApi& api = Api();
-    sqlite3* handle = connection.Handle();
-    // The statements that end the savepoint are prepared before anything
-    // changes, so that undoing it cannot fail for want of a statement.
-    Statement& savepoint = Prepared(kSavepoint);
-    Statement& release = Prepared(kRelease);
-    Prepared(kRollbackTo);
-    Statement& cookie = Prepared(SchemaVersionText(table.DatabaseName()));
-
-    bool startedInAutocommit = !Can().tellsAutocommit || api.get_autocommit(handle) != 0;
-    savepoint.ExecuteOnce();
-
-    Statement* write = nullptr;
-    try {
-        if (!DefinitionIsCurrent(cookie))
-            throw EDatabaseError::ForComponent(ownerName, DefinitionChangedMessage(table.TableName()));
-        write = &Prepared(sql);
-        Bind(*write, parameters);
-    } catch (...) {
-        RollBack(startedInAutocommit);
-        throw;
-    }
-    Statement& statement = *write;
+    Statement& cookie = statements.Prepared(SchemaVersionText(table.DatabaseName()));
+    Savepoint savepoint(statements, kSavepointName);
+    if (!DefinitionIsCurrent(cookie))
+        throw EDatabaseError::ForComponent(ownerName, DefinitionChangedMessage(table.TableName()));
+    if (findRow)
+        sql += WhereClause(*findRow, parameters);
+    Statement& write = statements.Prepared(sql);
+    Bind(write, parameters);
 
     // The count of changed rows stays the engine's after the reset, until
     // the next write.
-    const int rc = statement.TryExecuteOnce();
-    const long long changes = Passes(rc) ? api.changes(handle) : 0;
-
+    const int rc = write.TryExecuteOnce();
+    const long long changes = Passes(rc) ? connection.Changes() : 0;
     if (Passes(rc) && changes == 1) {
-        // A RELEASE that fails (SQLITE_BUSY while another process reads the
-        // file) leaves the transaction open: it is rolled back and the write
-        // fails, as the same statement would have failed on its own.
-        const int released = release.TryExecuteOnce();
-        if (Passes(released))
-            return;
-        RollBack(startedInAutocommit);
-        connection.Check(released);
+        // A RELEASE that fails (busy while another process reads the
+        // file, a deferred foreign key that fails as the transaction
+        // commits) rolls the whole row back and fails the write.
+        savepoint.Release();
+        return;
     }
-    RollBack(startedInAutocommit);
+    savepoint.RollBack();
     connection.Check(rc);
     throw EZSQLException(RowCountMessage(changes));
 }
@@ -285,8 +236,7 @@ bool WriteBack::Update(const PendingRow& row)
         sql += "=?";
         parameters.push_back(row.Value(static_cast<int>(set[n])));
     }
-    sql += d.WhereClause(row, parameters);
-    d.Execute(sql, parameters);
+    d.Execute(std::move(sql), std::move(parameters), &row);
     return true;
 }
 
@@ -324,7 +274,7 @@ void WriteBack::Insert(PendingRow& row)
             continue;
         const CellView value = found[i] ? found[i]->View() : row.Value(static_cast<int>(i));
         const bool unset = value.IsNull() || (value.type == Type::Integer && value.integer == 0);
-        if (unset && d.table.IsRowid(i) && d.Can().tellsNewRowId)
+        if (unset && d.table.IsRowid(i) && d.connection.Capabilities().tellsNewRowId)
             keyColumn = i;
         break;
     }
@@ -346,10 +296,10 @@ void WriteBack::Insert(PendingRow& row)
     std::vector<CellView> parameters;
     for (std::size_t i : d.table.InsertColumns())
         parameters.push_back(found[i] ? found[i]->View() : row.Value(static_cast<int>(i)));
-    d.Execute(d.insertSql, parameters);
+    d.Execute(d.insertSql, std::move(parameters), nullptr);
 
     if (keyColumn)
-        found[*keyColumn] = OwnedCell::Integer(d.Api().last_insert_rowid(d.connection.Handle()));
+        found[*keyColumn] = OwnedCell::Integer(d.connection.LastInsertRowId().value_or(0));
     for (std::size_t i = 0; i < count; ++i)
         if (found[i])
             row.Set(static_cast<int>(i), std::move(*found[i]));
@@ -360,9 +310,7 @@ void WriteBack::Delete(const PendingRow& row)
     Impl& d = *impl_;
     d.CheckRowSize(row);
     d.table.FormKeys();
-    std::vector<CellView> parameters;
-    std::string sql = "DELETE FROM " + d.table.Reference() + d.WhereClause(row, parameters);
-    d.Execute(sql, parameters);
+    d.Execute("DELETE FROM " + d.table.Reference(), {}, &row);
 }
 
 }  // namespace pe

@@ -571,6 +571,22 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
         std::function<void(PlaylistQuery&)> check;  // the values the program holds afterwards
         Rows fileAfter;
     };
+    // The title of row 2 typed after the other program's change.
+    const auto typeAfter = [](PlaylistQuery& q, const std::function<void()>& other) {
+        other();
+        test::TypeTitle(q, 2, "typed");
+    };
+    // A change that leaves PLIst's definition as it was: the typed title
+    // lands on its row.
+    const auto writtenAfter = [&](const char* name, const char* change) {
+        return Case{name,
+                    change,
+                    typeAfter,
+                    "",
+                    State::dsBrowse,
+                    [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },
+                    {{"1", "one"}, {"2", "typed"}, {"3", "three"}}};
+    };
     const Case cases[] = {
         {"a new row without PLID after the table was rebuilt", rebuild,
          [](PlaylistQuery& q, const std::function<void()>& other) {
@@ -641,12 +657,30 @@ TEST_F(ZQueryEditingTest, WriteAfterAnotherProgramChangedTheDefinitionIsRefusedA
          State::dsInsert,
          [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "new"); },
          {{"1", "one"}, {"2", "two"}, {"3", "three"}}},
-        {"any change of the definitions counts: an index on another table",
-         "CREATE TABLE Other (x); CREATE INDEX OtherX ON Other (x);",
+        writtenAfter("another table's new index moves the cookie on but leaves PLIst as it was",
+                     "CREATE TABLE Other (x); CREATE INDEX OtherX ON Other (x);"),
+        writtenAfter("upkeep by another program stops no write: VACUUM", "VACUUM;"),
+        writtenAfter("upkeep by another program stops no write: ANALYZE", "ANALYZE;"),
+        writtenAfter("upkeep by another program stops no write: REINDEX", "REINDEX;"),
+        writtenAfter("upkeep by another program stops no write: PRAGMA optimize", "PRAGMA optimize;"),
+        writtenAfter("a new index on PLIst that no row's identity relies on stops no write",
+                     "CREATE INDEX ByTitle ON PLIst (ATitel);"),
+        {"VACUUM and ANALYZE twice, each later write compared with the newer version",
+         "VACUUM; ANALYZE;",
          [&](PlaylistQuery& q, const std::function<void()>& other) {
              other();
              test::TypeTitle(q, 2, "typed");
+             test::TypeTitle(q, 1, "again");
+             other();
+             test::TypeTitle(q, 3, "third");
          },
+         "",
+         State::dsBrowse,
+         [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "third"); },
+         {{"1", "again"}, {"2", "typed"}, {"3", "third"}}},
+        {"a real change of the definition after VACUUM is still refused",
+         "VACUUM; ALTER TABLE PLIst ADD COLUMN Extra TEXT;",
+         typeAfter,
          refused,
          State::dsEdit,
          [](PlaylistQuery& q) { EXPECT_EQ(q.Text("ATitel"), "typed"); },

@@ -149,7 +149,7 @@ TEST_F(StatementTest, ValuesComeWithTheirStorageClassAndAllTheirBytes)
         ASSERT_TRUE(statement.Step());
         ASSERT_EQ(statement.ColumnCount(), 2);
         const ColumnValue value = statement.Value(0);
-        EXPECT_EQ(value.StorageClass(), c.storageClass);
+        EXPECT_EQ(static_cast<int>(value.Class()), c.storageClass);
         if (c.storageClass == SQLITE_INTEGER) {
             EXPECT_EQ(value.Integer(), INT64_MIN);
         } else if (c.storageClass == SQLITE_FLOAT) {
@@ -160,7 +160,7 @@ TEST_F(StatementTest, ValuesComeWithTheirStorageClassAndAllTheirBytes)
         EXPECT_EQ(text, c.text);
         // The other copy of the value, read as a BLOB without reading its
         // class, through the row.
-        const std::string_view blob = statement.Row().Value(1).Blob();
+        const std::string_view blob = statement.Value(1).Blob();
         EXPECT_NE(blob.data(), nullptr);
         EXPECT_EQ(blob, c.blob);
         EXPECT_FALSE(statement.Step());

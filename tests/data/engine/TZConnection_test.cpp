@@ -38,7 +38,9 @@ namespace {
 using Texts = std::vector<std::string>;
 
 const std::string kShim = std::string(FIXTURE_DIR) + "/libsqlite_without_errstr.so";
-const Texts kSetupStatements = {"PRAGMA cache_size = 10000", "PRAGMA show_datatypes = ON"};
+// The file's foreign keys are enforced unless a setting turns them off.
+const Texts kSetupStatements = {"PRAGMA cache_size = 10000", "PRAGMA show_datatypes = ON",
+                                "PRAGMA foreign_keys = 1"};
 
 PropValue Identifier(const std::string& text)
 {
@@ -324,26 +326,26 @@ TEST_F(TZConnectionTest, PropertiesChooseTheOptionalSetupStatements)
         Texts properties;
         Texts statements;
     };
-    const std::string setup0 = kSetupStatements[0], datatypes = kSetupStatements[1];
+    const std::string setup0 = kSetupStatements[0], datatypes = kSetupStatements[1], fk = kSetupStatements[2];
     const Case cases[] = {
-        {{"cache_size=2000"}, {"PRAGMA cache_size = 2000", datatypes}},
-        {{"cache_size=big"}, {setup0, datatypes}},
-        {{"cache_size=12x"}, {setup0, datatypes}},
-        {{"cache_size=-500"}, {"PRAGMA cache_size = -500", datatypes}},
+        {{"cache_size=2000"}, {"PRAGMA cache_size = 2000", datatypes, fk}},
+        {{"cache_size=big"}, {setup0, datatypes, fk}},
+        {{"cache_size=12x"}, {setup0, datatypes, fk}},
+        {{"cache_size=-500"}, {"PRAGMA cache_size = -500", datatypes, fk}},
         // The one strict reading of whole numbers: one sign, decimal digits.
-        {{"cache_size=+-5"}, {setup0, datatypes}},
-        {{"cache_size=0x10"}, {setup0, datatypes}},
+        {{"cache_size=+-5"}, {setup0, datatypes, fk}},
+        {{"cache_size=0x10"}, {setup0, datatypes, fk}},
         {{"synchronous=OFF", "locking_mode=NORMAL"},
-         {setup0, "PRAGMA synchronous = OFF", "PRAGMA locking_mode = NORMAL", datatypes}},
+         {setup0, "PRAGMA synchronous = OFF", "PRAGMA locking_mode = NORMAL", datatypes, fk}},
         {{"locking_mode=EXCLUSIVE", "synchronous=1"},
-         {setup0, "PRAGMA synchronous = 1", "PRAGMA locking_mode = EXCLUSIVE", datatypes}},
-        {{"synchronous=", "locking_mode="}, {setup0, datatypes}},
-        {{"foreign_keys=yes"}, {setup0, datatypes, "PRAGMA foreign_keys = 1"}},
-        {{"FOREIGN_KEYS=7"}, {setup0, datatypes, "PRAGMA foreign_keys = 1"}},
+         {setup0, "PRAGMA synchronous = 1", "PRAGMA locking_mode = EXCLUSIVE", datatypes, fk}},
+        {{"synchronous=", "locking_mode="}, {setup0, datatypes, fk}},
+        {{"foreign_keys=yes"}, {setup0, datatypes, fk}},
+        {{"FOREIGN_KEYS=7"}, {setup0, datatypes, fk}},
         {{"foreign_keys=off"}, {setup0, datatypes, "PRAGMA foreign_keys = 0"}},
-        {{"foreign_keys="}, {setup0, datatypes}},
-        {{"busytimeout=100", "encrypted=TRUE", "PWD=secret"}, {setup0, datatypes}},
-        {{"AutoEncodeStrings=ON", "controls_cp=GET_ACP", "codepage=latin1"}, {setup0, datatypes}},
+        {{"foreign_keys="}, {setup0, datatypes, fk}},
+        {{"busytimeout=100", "encrypted=TRUE", "PWD=secret"}, {setup0, datatypes, fk}},
+        {{"AutoEncodeStrings=ON", "controls_cp=GET_ACP", "codepage=latin1"}, {setup0, datatypes, fk}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.properties.front());
@@ -482,8 +484,9 @@ TEST_F(TZConnectionTest, ReadOnlyFileOpensAndTheFirstWriteFails)
     if (result.rfind("skip:", 0) == 0) {
         GTEST_SKIP() << result;
     }
-    EXPECT_EQ(result, "opened|PRAGMA cache_size = 10000|PRAGMA show_datatypes = ON|rows 3|"
-                      "SQL Error: attempt to write a readonly database");
+    EXPECT_EQ(result,
+              "opened|PRAGMA cache_size = 10000|PRAGMA show_datatypes = ON|PRAGMA foreign_keys = 1|rows 3|"
+              "SQL Error: attempt to write a readonly database");
     EXPECT_EQ(test::QuerySql(path, "SELECT count(*) FROM PLIst")[0][0], "3");
 }
 

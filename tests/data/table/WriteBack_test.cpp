@@ -151,9 +151,9 @@ TEST_F(WriteBackTest, StatementsArePreparedOncePerTextAndReused)
         writeBack->Delete(another);
     }
     EXPECT_EQ(PreparedOn(connection.Handle()), afterFirstRound);
-    // The three writes, the savepoint statements and the schema cookie's,
-    // nothing else.
-    EXPECT_EQ(afterFirstRound.size(), 7u);
+    // The three writes, the savepoint statements (its ROLLBACK prepared
+    // before anything is written) and the schema cookie's, nothing else.
+    EXPECT_EQ(afterFirstRound.size(), 8u);
     const auto& sent = log->Statements();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kTitleUpdate), 3);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kInsert), 3);
@@ -353,11 +353,12 @@ TEST_F(WriteBackTest, DefinitionChangedSinceReadRefusesEveryWriteAndWritesNothin
     EXPECT_EQ(message([&] { writeBack->Delete(row2); }),
               DefinitionChanged("").substr(std::string(" : ").size()));
 
-    // Each write stopped at the check inside its savepoint.
+    // Each write stopped at the check inside its savepoint (the moved
+    // cookie has the definition read again there).
     for (const std::string& sql : log->Statements())
         EXPECT_TRUE(sql.rfind("SAVEPOINT", 0) == 0 || sql == "PRAGMA main.schema_version" ||
-                    sql.rfind("ROLLBACK TO", 0) == 0 || sql.rfind("RELEASE", 0) == 0 ||
-                    sql.rfind("PRAGMA main. table_info", 0) == 0)
+                    sql == "PRAGMA main.table_info('PLIst')" || sql.rfind("ROLLBACK TO", 0) == 0 ||
+                    sql.rfind("RELEASE", 0) == 0 || sql.rfind("PRAGMA main. table_info", 0) == 0)
             << sql;
     EXPECT_TRUE(InAutocommit());
     EXPECT_EQ(QuerySql(path, "SELECT PLID, ATitel FROM PLIst"), kRebuiltRows);
