@@ -11,6 +11,8 @@ scripts/check-format.sh
 # Only data/engine calls the SQLite library (tests, benchmarks and fuzz
 # oracles excepted; the script says why).
 scripts/check-engine-boundary.sh
+# Folders stand on floors: no include reaches a higher folder.
+scripts/check-layers.sh
 build=build-tests
 # The tests' program opens a database inside the build folder, which the
 # end-to-end tests create, replace and remove case by case.
