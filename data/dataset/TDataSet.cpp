@@ -6,6 +6,7 @@
 #include "data/dataset/TField.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <exception>
 
@@ -580,15 +581,15 @@ void TDataSet::UpdateRecord()
 
 ColumnKind TDataSet::KindOfColumn(int column) const noexcept
 {
-    if (column < 0 || column >= ColumnCount())
-        return ColumnKind::Unknown;
+    assert(column >= 0 && column < ColumnCount());
     return store_.Layout().Kind(column);
 }
 
 CellView TDataSet::CurrentCell(int column) const noexcept
 {
-    if (!Active() || current_ < 0 || column < 0 || column >= ColumnCount())
+    if (!Active() || current_ < 0)
         return CellView();
+    assert(column >= 0 && column < ColumnCount());
     if (Editing())
         return pending_.Value(column);
     const int buffer = current_ - windowFirst_;
@@ -599,8 +600,9 @@ CellView TDataSet::CurrentCell(int column) const noexcept
 
 CellView TDataSet::CellOfRow(int row, int column) const noexcept
 {
-    if (!Active() || row < 0 || row >= VisibleCount() || column < 0 || column >= ColumnCount())
+    if (!Active() || row < 0 || row >= VisibleCount())
         return CellView();
+    assert(column >= 0 && column < ColumnCount());
     if ((state_ == TDataSetState::dsEdit && row == current_) ||
         (state_ == TDataSetState::dsInsert && row == insertAt_))
         return CurrentCell(column);
