@@ -88,7 +88,7 @@ std::uint32_t RowRef::UseCount() const noexcept
     return block_ ? Load32(block_ + kRefsOffset) : 0;
 }
 
-CellView RowRef::Stored(const RowLayout& layout, int column) const noexcept
+CellView RowRef::Stored([[maybe_unused]] const RowLayout& layout, int column) const noexcept
 {
     assert(column >= 0 && column < layout.ColumnCount());
     if (!block_)
