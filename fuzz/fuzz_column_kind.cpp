@@ -149,8 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using pe::fuzz::Escaped;
 
     const pe::ColumnType type = pe::ColumnTypeFromDeclaredType(declared, option);
+    if (static_cast<std::size_t>(type.kind) >= pe::kColumnKindCount)
+        Broken("no kind for " + Escaped(declared));
     const char* name = pe::ColumnKindName(type.kind);
-    if (type.kind == ColumnKind::Unknown || name == nullptr || *name == '\0')
+    if (name == nullptr || *name == '\0')
         Broken("no kind for " + Escaped(declared));
     if (type.length < 0)
         Broken("negative length for " + Escaped(declared));

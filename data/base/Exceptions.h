@@ -79,6 +79,14 @@ public:
     {
         return EReadError("Invalid property value for " + property + ": " + detail);
     }
+    // A stored property the component does not have, met while reading
+    // where (the property itself, "DBEdit1.Color", or the collection that
+    // holds it, "DBGrid1.Columns"):
+    // "Error reading DBGrid1.Columns: Unknown property: \"Color\"".
+    static EReadError UnknownProperty(const std::string& where, const std::string& property)
+    {
+        return EReadError("Error reading " + where + ": Unknown property: \"" + property + "\"");
+    }
 };
 
 }  // namespace pe

@@ -1,5 +1,7 @@
 #include "data/base/QuoteIdentifier.h"
 
+#include "data/base/AsciiChar.h"
+
 #include <algorithm>
 #include <array>
 
@@ -55,9 +57,9 @@ bool IsSqlKeyword(std::string_view name) noexcept
 
 std::string QuoteIdentifier(std::string_view name)
 {
-    bool quote = name.empty() || (name.front() >= '0' && name.front() <= '9');
+    bool quote = name.empty() || IsAsciiDigit(name.front());
     for (char c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
+        if (!(IsAsciiLower(c) || IsAsciiDigit(c) || c == '_')) {
             quote = true;
             break;
         }

@@ -69,11 +69,13 @@ void TComponent::DestroyComponents() noexcept
 
 void TComponent::SetProperty(const std::string& name, const PropValue& value, LoadContext&)
 {
-    // Design-time positions of non-visual components: no effect at run time.
-    if ((name == "left" || name == "top") && value.kind == PropValue::Kind::Integer)
+    // The place of a non-visual component on the design surface ("left",
+    // "top"): a whole number, with no effect at run time.
+    if (name == "left" || name == "top") {
+        value.AsInteger(name);
         return;
-    throw EReadError("Error reading " + (name_.empty() ? std::string(ClassName()) : name_) + "." + name +
-                     ": Unknown property: \"" + name + "\"");
+    }
+    throw EReadError::UnknownProperty((name_.empty() ? std::string(ClassName()) : name_) + "." + name, name);
 }
 
 void TComponent::SetParentComponent(TComponent* parent)

@@ -23,20 +23,26 @@ std::optional<std::int64_t> IntegerFromWholeText(std::string_view text) noexcept
 // A REAL truncated toward zero, clamped to the 64-bit range (NaN gives 0).
 std::int64_t TruncateToInt64(double value) noexcept;
 
-// A text read as a floating-point number (leading blanks skipped), the same
-// under every locale; text that is not a number gives 0.
+// A text read as a real number the way the engine's CAST(text AS REAL)
+// reads it, the same under every locale: blanks (IsAsciiSpace) before it
+// skipped, an optional "+" or "-", decimal digits with at most one ".", an
+// exponent when it is complete; reading stops at the first character that
+// does not continue the number, and the number read so far counts ("12abc"
+// is 12, "1e" is 1). Text without a number there ("abc", "+-5", "inf",
+// "0x10") gives 0. Beyond the range of a double: infinite, with its sign.
 double RealFromText(std::string_view text) noexcept;
 
-// A text that is a floating-point number as a whole (blanks around it and a
-// leading "+" allowed), read the same under every locale; nullopt otherwise.
+// A text that is a real number as a whole, by the same rule, with blanks
+// (IsAsciiSpace) around it allowed, as the engine takes a text into a REAL
+// column: the number, or nullopt when anything else is in the text.
 std::optional<double> RealFromWholeText(std::string_view text) noexcept;
 
 // A strict 64-bit integer as typed by the user: an optional sign and at
 // least one decimal digit, nothing else, within range. nullopt otherwise.
 std::optional<std::int64_t> ParseInt64Strict(std::string_view text) noexcept;
 
-// The shortest decimal text that reads back as the same double, the same
-// under every locale.
+// The shortest decimal text that reads back as the same double (through
+// RealFromText and through the engine), the same under every locale.
 std::string TextOfReal(double value);
 
 }  // namespace pe

@@ -581,8 +581,7 @@ void TDataSet::UpdateRecord()
 
 ColumnKind TDataSet::KindOfColumn(int column) const noexcept
 {
-    if (column < 0 || column >= ColumnCount())
-        return ColumnKind::Unknown;
+    assert(column >= 0 && column < ColumnCount());
     return store_.Layout().Kind(column);
 }
 

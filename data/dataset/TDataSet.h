@@ -105,11 +105,13 @@ public:
 
     // Values, for the field objects. The current record is the edit buffer
     // in edit and insert state, else the current row; with no current record
-    // every value is NULL.
+    // (or a closed dataset) every value is NULL. column is one of the open
+    // result's columns, as a bound field's is (asserted).
     CellView CurrentCell(int column) const noexcept;
     // The value of a visible row already in memory (the edit buffer for the
     // row being edited or inserted); NULL for any other row. Never throws.
     CellView CellOfRow(int row, int column) const noexcept;
+    // The kind of one of the open result's columns (asserted).
     ColumnKind KindOfColumn(int column) const noexcept;
     int ColumnCount() const noexcept { return store_.Layout().ColumnCount(); }
     // Sets a value of the current record in edit or insert state; the value

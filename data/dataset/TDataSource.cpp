@@ -59,8 +59,6 @@ void TDataSource::SetProperty(const std::string& name, const PropValue& value, L
         autoEdit_ = value.AsBoolean(name);
     } else if (name == "Enabled") {
         enabled_ = value.AsBoolean(name);
-    } else if (name == "left" || name == "top" || name == "Left" || name == "Top") {
-        value.AsInteger(name);  // design-time position, no effect at run time
     } else {
         TComponent::SetProperty(name, value, context);
     }

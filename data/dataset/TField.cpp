@@ -141,7 +141,10 @@ std::int64_t TLargeintField::AsLargeInt() const
 {
     if (!DataSet())
         return 0;
-    return IntegerOfCell(DataSet()->CurrentCell(ColumnIndex()), DataSet()->KindOfColumn(ColumnIndex()));
+    const CellView cell = DataSet()->CurrentCell(ColumnIndex());
+    if (cell.IsNull())
+        return 0;
+    return IntegerOfCell(cell, DataSet()->KindOfColumn(ColumnIndex()));
 }
 
 std::string TLargeintField::AsString() const
@@ -197,11 +200,6 @@ std::string TLargeintField::DisplayTextOfRow(int row) const noexcept
     }
 }
 
-bool TLargeintField::IsValidChar(char32_t c) const noexcept
-{
-    return (c >= U'0' && c <= U'9') || c == U'+' || c == U'-';
-}
-
 // ---- TMemoField ----
 
 std::string TMemoField::AsString() const
@@ -254,11 +252,6 @@ std::string TMemoField::DisplayTextOfRow(int row) const noexcept
     } catch (...) {
         return std::string();
     }
-}
-
-bool TMemoField::IsValidChar(char32_t) const noexcept
-{
-    return false;
 }
 
 void TMemoField::SetProperty(const std::string& name, const PropValue& value, LoadContext& context)

@@ -59,9 +59,6 @@ public:
     // its visible row index; never reads from the engine and never throws.
     virtual std::string DisplayTextOfRow(int row) const noexcept = 0;
 
-    // Whether the character may be typed into the field's edit text.
-    virtual bool IsValidChar(char32_t c) const noexcept = 0;
-
     void SetProperty(const std::string& name, const PropValue& value, LoadContext& context) override;
     void SetParentComponent(TComponent* parent) override;
 
@@ -100,7 +97,6 @@ public:
     void SetAsLargeInt(std::int64_t value) override;
     void SetText(const std::string& text) override;
     std::string DisplayTextOfRow(int row) const noexcept override;
-    bool IsValidChar(char32_t c) const noexcept override;  // digits, '+', '-'
 };
 
 // Text of unbounded length. Display and edit texts are the placeholder
@@ -118,7 +114,6 @@ public:
     void SetAsLargeInt(std::int64_t value) override;
     void SetText(const std::string& text) override;  // the text becomes the value
     std::string DisplayTextOfRow(int row) const noexcept override;
-    bool IsValidChar(char32_t c) const noexcept override;  // none
     void SetProperty(const std::string& name, const PropValue& value, LoadContext& context) override;
 
     const std::string& BlobType() const noexcept { return blobType_; }

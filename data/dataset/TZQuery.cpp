@@ -346,8 +346,10 @@ void TZQuery::CheckRecordWindowRow()
         if (type != TFieldType::ftMemo && type != TFieldType::ftBlob)
             continue;
         const int column = field->ColumnIndex();
+        if (column < 0)
+            continue;
         const ColumnKind kind = KindOfColumn(column);
-        if (column >= 0 && !IsStreamKind(kind))
+        if (!IsStreamKind(kind))
             throw EZSQLException("Cannot access blob record in column " + std::to_string(column + 1) +
                                  " with type " + ColumnKindName(kind));
     }

@@ -170,8 +170,6 @@ void TZConnection::SetProperty(const std::string& name, const PropValue& value, 
         database_ = path == kConfiguredDatabase ? std::string(PLAYLISTEDIT_DATABASE) : path;
     } else if (name == "Protocol") {
         protocol_ = value.AsString(name);
-    } else if (name == "left" || name == "top") {
-        value.AsInteger(name);  // the place on the design surface; no effect at run time
     } else {
         TComponent::SetProperty(name, value, context);
     }

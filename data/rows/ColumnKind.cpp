@@ -16,19 +16,8 @@ constexpr bool RowsInKindOrder()
             return false;
     return true;
 }
-static_assert(kColumnKindCount == static_cast<std::size_t>(ColumnKind::Unknown) + 1);
+static_assert(kColumnKindCount == static_cast<std::size_t>(ColumnKind::BinaryStream) + 1);
 static_assert(RowsInKindOrder(), "the rows of the kinds' table are in the order of ColumnKind");
-
-// The grid's editor decides by a field's type: the kinds of one field type
-// agree on what it takes.
-constexpr bool EditorAgreesPerFieldType()
-{
-    for (const ColumnKindTraits& row : kColumnKindTraits)
-        if (EditorTakesCharacters(row.fieldType) != row.editorTakesCharacters)
-            return false;
-    return true;
-}
-static_assert(EditorAgreesPerFieldType(), "the kinds of one field type agree on what the editor takes");
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
@@ -45,11 +34,6 @@ bool Contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Reads "(n)" or "(n,m)" after the name, with blanks allowed before the
 // comma and before the closing parenthesis. Returns false for any other form.
 bool ParseLength(std::string_view text, int& length)
@@ -59,10 +43,10 @@ bool ParseLength(std::string_view text, int& length)
         return false;
     ++pos;
     auto readNumber = [&](long long& value) {
-        if (pos >= text.size() || !IsDigit(text[pos]))
+        if (pos >= text.size() || !IsAsciiDigit(text[pos]))
             return false;
         value = 0;
-        while (pos < text.size() && IsDigit(text[pos])) {
+        while (pos < text.size() && IsAsciiDigit(text[pos])) {
             if (value < INT_MAX)
                 value = value * 10 + (text[pos] - '0');
             ++pos;
@@ -70,7 +54,7 @@ bool ParseLength(std::string_view text, int& length)
         return true;
     };
     auto skipBlanks = [&] {
-        while (pos < text.size() && text[pos] == ' ')
+        while (pos < text.size() && IsTypeNameBlank(text[pos]))
             ++pos;
     };
     long long first = 0;
@@ -153,7 +137,7 @@ ColumnType ColumnTypeFromDeclaredType(std::string_view declaredType, int undefin
         if (ParseLength(std::string_view(name).substr(paren), parsed)) {
             length = parsed;
             std::size_t end = paren;
-            while (end > 0 && name[end - 1] == ' ')
+            while (end > 0 && IsTypeNameBlank(name[end - 1]))
                 --end;
             name.resize(end);
         }

@@ -12,33 +12,24 @@
 
 namespace pe {
 
+// The kinds the declared-type rule (ColumnTypeFromDeclaredType) gives, and
+// no other.
 enum class ColumnKind {
     Boolean,
     Byte,
     Short,
-    Word,
     Small,
-    LongWord,
     Integer,
-    ULong,
     Long,
-    Float,
     Double,
     Currency,
-    BigDecimal,
     String,
-    UnicodeString,
     Bytes,
-    GUID,
     Date,
     Time,
     Timestamp,
-    Array,
-    DataSet,
     AsciiStream,
-    UnicodeStream,
     BinaryStream,
-    Unknown
 };
 
 // How the values of a column of the kind are shown to the fields: as an
@@ -46,14 +37,28 @@ enum class ColumnKind {
 enum class ValueForm : std::uint8_t { Integer, Real, Bytes };
 
 // How a declared default of a column of the kind is stored: as an integer in
-// the kind's range, a real, its text, its bytes (a BLOB), or not at all.
-enum class DefaultStorage : std::uint8_t { Integer, Real, Text, Bytes, None };
+// the kind's range, a real, its text, or its bytes (a BLOB).
+enum class DefaultStorage : std::uint8_t { Integer, Real, Text, Bytes };
 
-// Everything the program decides by a column's kind, one row per kind.
+// Whether the values of a column of the kind may be of any size (a memo or a
+// BLOB), as opposed to a single value of a stated size.
+enum class KindSize : std::uint8_t { Bounded, Stream };
+
+// Everything the program decides by a column's kind. A row is written with
+// what is the kind's own (its name, its field type, whether it is a stream,
+// the range of an integer); the rest follows from those, by the rules of
+// KindTraits.
 struct ColumnKindTraits {
-    ColumnKind kind;   // the row's own kind (the table is indexed by it)
-    const char* name;  // the name used in messages ("Long", "AsciiStream", ...)
-    ValueForm form;    // how a value is read into the row store and shown
+    ColumnKind kind;       // the row's own kind (the table is indexed by it)
+    const char* name;      // the name used in messages ("Long", "AsciiStream", ...)
+    TFieldType fieldType;  // the data type of the column's field
+    bool stream;           // a stream: a memo or a BLOB of any size
+    // The range an integer default must lie in (DefaultStorage::Integer).
+    std::int64_t low;
+    std::int64_t high;
+
+    // What follows.
+    ValueForm form;  // how a value is read into the row store and shown
     // Whether the bytes of a value are text, so that an integer field reads
     // them as a number written out.
     bool readAsText;
@@ -61,62 +66,74 @@ struct ColumnKindTraits {
     bool binary;
     bool integer;  // one of the integer kinds (not Boolean)
     bool real;
-    bool stream;  // a stream: a memo or a BLOB of any size
     DefaultStorage defaultStorage;
-    // The range an integer default must lie in (DefaultStorage::Integer).
-    std::int64_t low;
-    std::int64_t high;
-    TFieldType fieldType;  // the data type of the column's field
     // Whether the column can identify a row when the table's key is not
-    // among the result's columns.
+    // among the result's columns: any but a stream.
     bool identifiesRow;
     // Whether NULL or 0 in the table's auto-increment key column of the kind
-    // asks the engine for the new row's key when the row is inserted.
+    // asks the engine for the new row's key when the row is inserted: any
+    // integer kind (each holds a 64-bit key; no kind the declared types give
+    // is the unsigned 16-bit kind that would keep its own).
     bool takesEngineKey;
-    // Whether the grid's cell editor takes typed characters (a memo's or a
-    // BLOB's editor takes none).
-    bool editorTakesCharacters;
 };
 
 namespace column_kind_detail {
-constexpr std::int64_t kMin = INT64_MIN;
-constexpr std::int64_t kMax = INT64_MAX;
-using F = ValueForm;
-using D = DefaultStorage;
-using T = TFieldType;
-using K = ColumnKind;
 
-// The one table of the kinds. A new kind is a new row here (and its place in
-// the declared-type rule, ColumnTypeFromDeclaredType).
+// A kind's row: what is written, and what follows from it. An integer's
+// field type is a 32-bit or a 64-bit integer; a Boolean holds 0 and 1.
+constexpr ColumnKindTraits KindTraits(ColumnKind kind, const char* name, TFieldType fieldType,
+                                      KindSize size = KindSize::Bounded, std::int64_t low = 0,
+                                      std::int64_t high = 0) noexcept
+{
+    ColumnKindTraits t{};
+    t.kind = kind;
+    t.name = name;
+    t.fieldType = fieldType;
+    t.stream = size == KindSize::Stream;
+    t.low = low;
+    t.high = high;
+    t.integer = fieldType == TFieldType::ftInteger || fieldType == TFieldType::ftLargeint;
+    t.real = fieldType == TFieldType::ftFloat;
+    t.readAsText = fieldType == TFieldType::ftString || fieldType == TFieldType::ftMemo;
+    t.binary = fieldType == TFieldType::ftBlob;
+    t.form = t.integer || fieldType == TFieldType::ftBoolean ? ValueForm::Integer
+             : t.real                                        ? ValueForm::Real
+                                                             : ValueForm::Bytes;
+    t.defaultStorage = t.form == ValueForm::Integer ? DefaultStorage::Integer
+                       : t.real                     ? DefaultStorage::Real
+                       : t.binary                   ? DefaultStorage::Bytes
+                                                    : DefaultStorage::Text;
+    t.identifiesRow = !t.stream;
+    t.takesEngineKey = t.integer;
+    return t;
+}
+
+using K = ColumnKind;
+using T = TFieldType;
+using S = KindSize;
+
+// The one table of the kinds, in the order of ColumnKind. A new kind is its
+// enum value, its row here and its line in the declared-type rule
+// (ColumnTypeFromDeclaredType). Date, Time and Timestamp have no field type
+// of their own: their values are held and written as the engine gives them.
 // clang-format off
 inline constexpr ColumnKindTraits kTable[] = {
-    // kind            name             form        text   binary int    real   stream default     low         high         field type     row    engine chars
-    {K::Boolean,       "Boolean",       F::Integer, false, false, false, false, false, D::Integer, 0,          1,           T::ftBoolean,  true,  false, true},
-    {K::Byte,          "Byte",          F::Integer, false, false, true,  false, false, D::Integer, 0,          255,         T::ftInteger,  true,  true,  true},
-    {K::Short,         "Short",         F::Integer, false, false, true,  false, false, D::Integer, -128,       127,         T::ftInteger,  true,  true,  true},
-    {K::Word,          "Word",          F::Integer, false, false, true,  false, false, D::Integer, 0,          65535,       T::ftInteger,  true,  false, true},
-    {K::Small,         "Small",         F::Integer, false, false, true,  false, false, D::Integer, -32768,     32767,       T::ftInteger,  true,  true,  true},
-    {K::LongWord,      "LongWord",      F::Integer, false, false, true,  false, false, D::Integer, 0,          4294967295,  T::ftLargeint, true,  true,  true},
-    {K::Integer,       "Integer",       F::Integer, false, false, true,  false, false, D::Integer, INT32_MIN,  INT32_MAX,   T::ftInteger,  true,  true,  true},
-    {K::ULong,         "ULong",         F::Integer, false, false, true,  false, false, D::Integer, 0,          kMax,        T::ftLargeint, true,  true,  true},
-    {K::Long,          "Long",          F::Integer, false, false, true,  false, false, D::Integer, kMin,       kMax,        T::ftLargeint, true,  true,  true},
-    {K::Float,         "Float",         F::Real,    false, false, false, true,  false, D::Real,    kMin,       kMax,        T::ftFloat,    true,  false, true},
-    {K::Double,        "Double",        F::Real,    false, false, false, true,  false, D::Real,    kMin,       kMax,        T::ftFloat,    true,  false, true},
-    {K::Currency,      "Currency",      F::Real,    false, false, false, true,  false, D::Real,    kMin,       kMax,        T::ftFloat,    true,  false, true},
-    {K::BigDecimal,    "BigDecimal",    F::Real,    false, false, false, true,  false, D::Real,    kMin,       kMax,        T::ftFloat,    true,  false, true},
-    {K::String,        "String",        F::Bytes,   true,  false, false, false, false, D::Text,    kMin,       kMax,        T::ftString,   true,  false, true},
-    {K::UnicodeString, "UnicodeString", F::Bytes,   true,  false, false, false, false, D::Text,    kMin,       kMax,        T::ftString,   true,  false, true},
-    {K::Bytes,         "Bytes",         F::Bytes,   false, true,  false, false, false, D::Bytes,   kMin,       kMax,        T::ftBlob,     true,  false, false},
-    {K::GUID,          "GUID",          F::Bytes,   false, true,  false, false, false, D::Text,    kMin,       kMax,        T::ftUnknown,  true,  false, true},
-    {K::Date,          "Date",          F::Bytes,   false, false, false, false, false, D::Text,    kMin,       kMax,        T::ftUnknown,  true,  false, true},
-    {K::Time,          "Time",          F::Bytes,   false, false, false, false, false, D::Text,    kMin,       kMax,        T::ftUnknown,  true,  false, true},
-    {K::Timestamp,     "Timestamp",     F::Bytes,   false, false, false, false, false, D::Text,    kMin,       kMax,        T::ftUnknown,  true,  false, true},
-    {K::Array,         "Array",         F::Bytes,   false, false, false, false, false, D::None,    kMin,       kMax,        T::ftUnknown,  true,  false, true},
-    {K::DataSet,       "DataSet",       F::Bytes,   false, false, false, false, false, D::None,    kMin,       kMax,        T::ftUnknown,  true,  false, true},
-    {K::AsciiStream,   "AsciiStream",   F::Bytes,   true,  false, false, false, true,  D::Text,    kMin,       kMax,        T::ftMemo,     false, false, false},
-    {K::UnicodeStream, "UnicodeStream", F::Bytes,   true,  false, false, false, true,  D::Text,    kMin,       kMax,        T::ftMemo,     false, false, false},
-    {K::BinaryStream,  "BinaryStream",  F::Bytes,   false, true,  false, false, true,  D::Bytes,   kMin,       kMax,        T::ftBlob,     false, false, false},
-    {K::Unknown,       "Unknown",       F::Bytes,   false, false, false, false, false, D::None,    kMin,       kMax,        T::ftUnknown,  false, false, true},
+    //         kind             name            field type     size        low        high
+    KindTraits(K::Boolean,      "Boolean",      T::ftBoolean,  S::Bounded, 0,         1),
+    KindTraits(K::Byte,         "Byte",         T::ftInteger,  S::Bounded, 0,         255),
+    KindTraits(K::Short,        "Short",        T::ftInteger,  S::Bounded, -128,      127),
+    KindTraits(K::Small,        "Small",        T::ftInteger,  S::Bounded, -32768,    32767),
+    KindTraits(K::Integer,      "Integer",      T::ftInteger,  S::Bounded, INT32_MIN, INT32_MAX),
+    KindTraits(K::Long,         "Long",         T::ftLargeint, S::Bounded, INT64_MIN, INT64_MAX),
+    KindTraits(K::Double,       "Double",       T::ftFloat),
+    KindTraits(K::Currency,     "Currency",     T::ftFloat),
+    KindTraits(K::String,       "String",       T::ftString),
+    KindTraits(K::Bytes,        "Bytes",        T::ftBlob),
+    KindTraits(K::Date,         "Date",         T::ftUnknown),
+    KindTraits(K::Time,         "Time",         T::ftUnknown),
+    KindTraits(K::Timestamp,    "Timestamp",    T::ftUnknown),
+    KindTraits(K::AsciiStream,  "AsciiStream",  T::ftMemo,     S::Stream),
+    KindTraits(K::BinaryStream, "BinaryStream", T::ftBlob,     S::Stream),
 };
 // clang-format on
 }  // namespace column_kind_detail
@@ -166,16 +183,6 @@ constexpr bool StoresDefaultAsText(ColumnKind kind) noexcept
 constexpr TFieldType FieldTypeOfKind(ColumnKind kind) noexcept
 {
     return TraitsOf(kind).fieldType;
-}
-
-// Whether the grid's cell editor of a field of the type takes typed
-// characters, as the kinds of that field type say.
-constexpr bool EditorTakesCharacters(TFieldType type) noexcept
-{
-    for (const ColumnKindTraits& row : kColumnKindTraits)
-        if (row.fieldType == type)
-            return row.editorTakesCharacters;
-    return true;
 }
 
 struct ColumnType {

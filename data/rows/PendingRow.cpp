@@ -1,5 +1,7 @@
 #include "data/rows/PendingRow.h"
 
+#include <cassert>
+
 namespace pe {
 
 PendingRow PendingRow::ForUpdate(const RowLayout& layout, RowRef original)
@@ -30,15 +32,17 @@ PendingRow PendingRow::ForDelete(const RowLayout& layout, RowRef original)
 
 CellView PendingRow::Stored(int column) const noexcept
 {
-    if (!layout_ || column < 0 || column >= ColumnCount())
+    if (!layout_)
         return CellView();
+    assert(column >= 0 && column < ColumnCount());
     return original_.Stored(*layout_, column);
 }
 
 CellView PendingRow::Value(int column) const noexcept
 {
-    if (!layout_ || column < 0 || column >= ColumnCount())
+    if (!layout_)
         return CellView();
+    assert(column >= 0 && column < ColumnCount());
     const auto& change = changes_[static_cast<std::size_t>(column)];
     return change ? change->View() : original_.Cell(*layout_, column);
 }

@@ -2,6 +2,7 @@
 
 #include "data/rows/RowBlock.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -87,16 +88,18 @@ std::uint32_t RowRef::UseCount() const noexcept
     return block_ ? Load32(block_ + kRefsOffset) : 0;
 }
 
-CellView RowRef::Stored(const RowLayout& layout, int column) const noexcept
+CellView RowRef::Stored([[maybe_unused]] const RowLayout& layout, int column) const noexcept
 {
-    if (!block_ || column < 0 || column >= layout.ColumnCount())
+    assert(column >= 0 && column < layout.ColumnCount());
+    if (!block_)
         return CellView();
     return StoredOf(SliceOf(block_, static_cast<std::size_t>(column)), false);
 }
 
 CellView RowRef::Cell(const RowLayout& layout, int column) const noexcept
 {
-    if (!block_ || column < 0 || column >= layout.ColumnCount())
+    assert(column >= 0 && column < layout.ColumnCount());
+    if (!block_)
         return CellView();
     const Slice slice = SliceOf(block_, static_cast<std::size_t>(column));
     // A number in a column of the Bytes form keeps the engine's text of it

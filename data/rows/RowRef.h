@@ -31,6 +31,7 @@ public:
     // The value as the fields see it, in the form of its column
     // (ValueInForm): a text is cut at its first zero byte, and a number in a
     // column of the Bytes form is the engine's text of it.
+    // NULL for no row; column is one of the layout's (asserted).
     CellView Cell(const RowLayout& layout, int column) const noexcept;
     // The value exactly as the engine gave it: storage class and bytes.
     CellView Stored(const RowLayout& layout, int column) const noexcept;

@@ -86,20 +86,18 @@ std::optional<OwnedCell> StoreInto(ColumnKind kind, const EngineValue& engine)
     }
     case DefaultStorage::Bytes:
         return OwnedCell::Blob(in.type == Type::Integer || in.type == Type::Real ? engine.text : in.bytes);
-    case DefaultStorage::None:
-        break;
     }
     return std::nullopt;
 }
 
 bool IsIdentifierStart(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    return IsAsciiLetter(static_cast<char>(c)) || c == '_' || c >= 0x80;
 }
 
 bool IsIdentifierPart(unsigned char c)
 {
-    return IsIdentifierStart(c) || (c >= '0' && c <= '9') || c == '$';
+    return IsIdentifierStart(c) || IsAsciiDigit(static_cast<char>(c)) || c == '$';
 }
 
 }  // namespace

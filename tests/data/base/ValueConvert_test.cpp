@@ -1,11 +1,13 @@
 #include "data/base/ValueConvert.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace pe {
@@ -114,6 +116,138 @@ TEST(ValueConvertTest, RealsReadFromText)
     EXPECT_DOUBLE_EQ(RealFromText("  -1e3"), -1000.0);
     EXPECT_DOUBLE_EQ(RealFromText("abc"), 0.0);
     EXPECT_EQ(TextOfReal(2.5), "2.5");
+}
+
+// The engine's own two readings of a text as a real number: CAST(text AS
+// REAL), and whether a REAL column takes the text as a number (the column's
+// affinity) and as which.
+class EngineReals {
+public:
+    EngineReals()
+    {
+        if (sqlite3_open(":memory:", &db_) != SQLITE_OK ||
+            sqlite3_exec(db_, "CREATE TABLE t(r REAL)", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error("no in-memory database");
+    }
+    ~EngineReals() { sqlite3_close(db_); }
+    EngineReals(const EngineReals&) = delete;
+    EngineReals& operator=(const EngineReals&) = delete;
+
+    double Cast(const std::string& text) const
+    {
+        double value = 0;
+        Run("SELECT CAST(?1 AS REAL)", text, [&](sqlite3_stmt* s) { value = sqlite3_column_double(s, 0); });
+        return value;
+    }
+
+    std::optional<double> Stored(const std::string& text) const
+    {
+        std::optional<double> value;
+        Run("DELETE FROM t", text, [](sqlite3_stmt*) {});
+        Run("INSERT INTO t VALUES (?1)", text, [](sqlite3_stmt*) {});
+        Run("SELECT r FROM t", text, [&](sqlite3_stmt* s) {
+            if (sqlite3_column_type(s, 0) == SQLITE_FLOAT)
+                value = sqlite3_column_double(s, 0);
+        });
+        return value;
+    }
+
+private:
+    template <class Read> void Run(const char* sql, const std::string& text, Read read) const
+    {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        if (sqlite3_bind_parameter_count(s) > 0)
+            sqlite3_bind_text(s, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            read(s);
+        sqlite3_finalize(s);
+    }
+
+    sqlite3* db_ = nullptr;
+};
+
+// Both readers follow the engine on signs, blanks and partial numbers: the
+// text read as far as it is a number, and the text that is a number as a
+// whole. Every case is compared with the engine as well as with the value
+// written here.
+TEST(ValueConvertTest, RealReadersAgreeWithTheEngine)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const std::optional<double> none;
+    struct Case {
+        const char* text;
+        double read;                  // RealFromText, CAST(text AS REAL)
+        std::optional<double> whole;  // RealFromWholeText, the REAL column
+    };
+    const Case cases[] = {
+        {"2.5", 2.5, 2.5},
+        {"  -1e3", -1000, -1000},
+        {"+5", 5, 5},
+        {"+-5", 0, none},
+        {"-+5", 0, none},
+        {"--5", 0, none},
+        {"- 5", 0, none},
+        {"-", 0, none},
+        {"+", 0, none},
+        {"", 0, none},
+        {" \t ", 0, none},
+        {"abc", 0, none},
+        {" \t\n\v\f\r5", 5, 5},  // the engine's blanks, all six
+        {"5 \t\n\v\f\r", 5, 5},
+        {"\xC2\xA0"
+         "5",
+         0, none},  // a no-break space is no blank
+        {"12abc", 12, none},
+        {"12 34", 12, none},
+        {"1.5.5", 1.5, none},
+        {"1,5", 1, none},
+        {".5", 0.5, 0.5},
+        {"5.", 5, 5},
+        {".", 0, none},
+        {".e1", 0, none},
+        {"1e", 1, none},
+        {"1e+", 1, none},
+        {"1E2", 100, 100},
+        {"2.5E-1", 0.25, 0.25},
+        {"-.5e1", -5, -5},
+        {"e5", 0, none},
+        {"00012", 12, 12},
+        {"0x10", 0, none},
+        {"$10", 0, none},
+        {"inf", 0, none},
+        {"-Infinity", 0, none},
+        {"nan", 0, none},
+        {"99999999999999999999", 1e20, 1e20},
+        {"1e400", kInf, kInf},
+        {"-1e400", -kInf, -kInf},
+        {"1e-400", 0, 0},
+        {"-9.0e+999", -kInf, -kInf},
+    };
+    const EngineReals engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        EXPECT_EQ(RealFromText(c.text), c.read);
+        EXPECT_EQ(engine.Cast(c.text), c.read);
+        EXPECT_EQ(RealFromWholeText(c.text), c.whole);
+        EXPECT_EQ(engine.Stored(c.text), c.whole);
+    }
+}
+
+// The text of every real reads back as the same real, by the program and
+// by the engine: an infinity too, written as the engine writes it.
+TEST(ValueConvertTest, TextOfRealReadsBackTheSame)
+{
+    const EngineReals engine;
+    for (double value : {2.5, -0.1, 1e300, -1.7976931348623157e308, 5e-324, 0.0,
+                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        const std::string text = TextOfReal(value);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(RealFromText(text), value);
+        EXPECT_EQ(RealFromWholeText(text), value);
+        EXPECT_EQ(engine.Cast(text), value);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "data/dataset/TDataSource.h"
 
 #include "data/PlaylistQueryFixture.h"
+#include "data/base/Exceptions.h"
+#include "data/base/PropValue.h"
+#include "data/base/TComponent.h"
+#include "data/engine/TZConnection.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +32,50 @@ public:
 private:
     void Note(const std::string& event) { events.push_back(event + (InOwnEdit() ? " (own)" : "")); }
 };
+
+// The non-visual components take their place on the design surface, "left"
+// and "top", as whole numbers that change nothing; any other form of it, or
+// another spelling, is an error of the window description.
+TEST(DesignTimePositionTest, NonVisualComponentsTakeLeftAndTopAsWholeNumbersOnly)
+{
+    PropValue number;
+    number.integer = 96;
+    PropValue text;
+    text.kind = PropValue::Kind::String;
+    text.text = "96";
+    struct Case {
+        const char* property;
+        const PropValue& value;
+        const char* error;  // nullptr: taken
+    };
+    const Case cases[] = {
+        {"left", number, nullptr},
+        {"top", number, nullptr},
+        {"left", text, "left"},
+        {"Left", number, ".Left: Unknown property: \"Left\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        LoadContext context;
+        TDataSource source(nullptr);
+        source.SetName("DataSource1");
+        TZConnection connection(nullptr);
+        connection.SetName("ZConnection1");
+        for (TComponent* component :
+             {static_cast<TComponent*>(&source), static_cast<TComponent*>(&connection)}) {
+            if (!c.error) {
+                EXPECT_NO_THROW(component->SetProperty(c.property, c.value, context));
+                continue;
+            }
+            try {
+                component->SetProperty(c.property, c.value, context);
+                ADD_FAILURE() << "taken by " << component->Name();
+            } catch (const EReadError& error) {
+                EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+            }
+        }
+    }
+}
 
 class TDataSourceTest : public ::testing::Test {
 protected:

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 
 namespace pe {
 namespace {
@@ -21,18 +20,6 @@ protected:
     TempDir dir;
     std::string path = dir.File("playlist.db");
 };
-
-TEST(TFieldCharsTest, PlidAcceptsDigitsAndSignsAndMemoAcceptsNothing)
-{
-    TLargeintField plid(nullptr);
-    TMemoField memo(nullptr);
-    for (char32_t c : std::u32string_view(U"0123456789+-"))
-        EXPECT_TRUE(plid.IsValidChar(c)) << static_cast<char>(c);
-    for (char32_t c : {U'a', U'Z', U' ', U'.', U',', U'x', U'\u00e4', U'\n'})
-        EXPECT_FALSE(plid.IsValidChar(c)) << static_cast<unsigned>(c);
-    for (char32_t c : {U'a', U'0', U'+', U' ', U'\u00e4'})
-        EXPECT_FALSE(memo.IsValidChar(c)) << static_cast<unsigned>(c);
-}
 
 // The stored settings, read from a window description, are tested with the
 // window reader (tests/ui); here the index given before the dataset.

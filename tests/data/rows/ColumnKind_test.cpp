@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -89,9 +87,21 @@ TEST(ColumnKindTest, UndefinedVarcharLengthKeepsStringWithThatLength)
     EXPECT_EQ(ColumnTypeFromDeclaredType("TEXT", 255).kind, ColumnKind::AsciiStream);
 }
 
+// The table holds the kinds the declared types give and no other: each of
+// its kinds comes out of the declared-type rule.
+TEST(ColumnKindTest, EveryKindIsGivenByADeclaredType)
+{
+    std::set<ColumnKind> given;
+    for (const KindCase& c : kKindCases)
+        given.insert(ColumnTypeFromDeclaredType(c.declared).kind);
+    given.insert(ColumnTypeFromDeclaredType("VARCHAR", 255).kind);
+    for (const ColumnKindTraits& row : kColumnKindTraits)
+        EXPECT_TRUE(given.count(row.kind)) << row.name << " is given by no declared type";
+}
+
 TEST(ColumnKindTest, StreamAndIntegerKinds)
 {
-    for (ColumnKind kind : {ColumnKind::AsciiStream, ColumnKind::UnicodeStream, ColumnKind::BinaryStream})
+    for (ColumnKind kind : {ColumnKind::AsciiStream, ColumnKind::BinaryStream})
         EXPECT_TRUE(IsStreamKind(kind)) << ColumnKindName(kind);
     for (ColumnKind kind : {ColumnKind::String, ColumnKind::Long, ColumnKind::Bytes})
         EXPECT_FALSE(IsStreamKind(kind)) << ColumnKindName(kind);
@@ -103,27 +113,24 @@ TEST(ColumnKindTest, StreamAndIntegerKinds)
 
 // Two different questions with two different answers: how a value is read
 // into the row store (as text an integer field reads as a number), and how a
-// declared default is stored. Every kind's row answers both: the kinds whose
-// fields show text are read as text, and their defaults are stored as text
-// as are those of GUID, Date, Time and Timestamp, which are written out as
-// text though not read as text.
+// declared default is stored. The kinds whose fields show text are read as
+// text, and their defaults are stored as text as are those of Date, Time
+// and Timestamp, which are written out as text though not read as text.
 TEST(ColumnKindTest, ReadAsTextAndDefaultStoredAsTextLists)
 {
-    const ColumnKind textDefaultsOnly[] = {ColumnKind::GUID, ColumnKind::Date, ColumnKind::Time,
-                                           ColumnKind::Timestamp};
+    const std::set<ColumnKind> readAsText = {ColumnKind::String, ColumnKind::AsciiStream};
+    const std::set<ColumnKind> defaultAsText = {ColumnKind::String, ColumnKind::AsciiStream, ColumnKind::Date,
+                                                ColumnKind::Time, ColumnKind::Timestamp};
     for (const ColumnKindTraits& row : kColumnKindTraits) {
         SCOPED_TRACE(row.name);
-        const bool showsText = row.fieldType == TFieldType::ftString || row.fieldType == TFieldType::ftMemo;
-        const bool textDefaultOnly = std::find(std::begin(textDefaultsOnly), std::end(textDefaultsOnly),
-                                               row.kind) != std::end(textDefaultsOnly);
-        EXPECT_EQ(IsReadAsTextKind(row.kind), showsText);
-        EXPECT_EQ(StoresDefaultAsText(row.kind), showsText || textDefaultOnly);
+        EXPECT_EQ(IsReadAsTextKind(row.kind), readAsText.count(row.kind) == 1);
+        EXPECT_EQ(StoresDefaultAsText(row.kind), defaultAsText.count(row.kind) == 1);
     }
 }
 
-// The rules that tie a kind's answers together, so that a new row that
-// contradicts itself is caught.
-TEST(ColumnKindTest, EveryKindsRowAgreesWithItself)
+// What is written in each row: names told apart, and integer ranges that fit
+// the kind's field.
+TEST(ColumnKindTest, EveryKindsRowHoldsWhatItsFieldTakes)
 {
     std::set<std::string> names;
     for (std::size_t i = 0; i < kColumnKindCount; ++i) {
@@ -132,11 +139,6 @@ TEST(ColumnKindTest, EveryKindsRowAgreesWithItself)
         EXPECT_EQ(static_cast<std::size_t>(row.kind), i);
         EXPECT_STRNE(row.name, "");
         EXPECT_TRUE(names.insert(row.name).second) << "a name given twice";
-
-        const bool boolean = row.fieldType == TFieldType::ftBoolean;
-        EXPECT_EQ(row.form == ValueForm::Integer, row.integer || boolean);
-        EXPECT_EQ(row.defaultStorage == DefaultStorage::Integer, row.integer || boolean);
-        EXPECT_FALSE(row.integer && boolean);
         if (row.defaultStorage == DefaultStorage::Integer) {
             EXPECT_LE(row.low, 0);
             EXPECT_GT(row.high, 0);
@@ -146,43 +148,33 @@ TEST(ColumnKindTest, EveryKindsRowAgreesWithItself)
             EXPECT_GE(row.low, INT32_MIN);
             EXPECT_LE(row.high, INT32_MAX);
         }
-        EXPECT_TRUE(!row.integer || row.fieldType == TFieldType::ftInteger ||
-                    row.fieldType == TFieldType::ftLargeint);
-
-        EXPECT_EQ(row.real, row.form == ValueForm::Real);
-        EXPECT_EQ(row.real, row.fieldType == TFieldType::ftFloat);
-        EXPECT_EQ(row.real, row.defaultStorage == DefaultStorage::Real);
-
-        // Text and raw bytes exclude each other, and both are bytes.
-        EXPECT_FALSE(row.readAsText && row.binary);
-        EXPECT_TRUE(!(row.readAsText || row.binary) || row.form == ValueForm::Bytes);
-        EXPECT_TRUE(row.defaultStorage != DefaultStorage::Bytes || row.binary);
-
-        // A stream is a memo or a BLOB: it identifies no row and its
-        // editor takes no typed characters.
+        // A stream is a memo or a BLOB.
         if (row.stream) {
             EXPECT_TRUE(row.fieldType == TFieldType::ftMemo || row.fieldType == TFieldType::ftBlob);
-            EXPECT_FALSE(row.identifiesRow);
         }
-        EXPECT_EQ(row.editorTakesCharacters,
-                  row.fieldType != TFieldType::ftMemo && row.fieldType != TFieldType::ftBlob);
-        EXPECT_EQ(EditorTakesCharacters(row.fieldType), row.editorTakesCharacters);
-
-        // Only an integer kind asks the engine for a new row's key.
-        EXPECT_TRUE(!row.takesEngineKey || row.integer);
     }
-    // "Word" keeps its key: the engine's key does not fit it.
-    EXPECT_FALSE(TraitsOf(ColumnKind::Word).takesEngineKey);
-    EXPECT_TRUE(TraitsOf(ColumnKind::Long).takesEngineKey);
-    // A column of an unknown kind identifies no row.
-    EXPECT_FALSE(TraitsOf(ColumnKind::Unknown).identifiesRow);
-    EXPECT_TRUE(TraitsOf(ColumnKind::String).identifiesRow);
+    EXPECT_EQ(TraitsOf(ColumnKind::Boolean).low, 0);
+    EXPECT_EQ(TraitsOf(ColumnKind::Boolean).high, 1);
+}
+
+// The write-back's questions: which columns may identify a row, and which
+// key column takes the engine's new key.
+TEST(ColumnKindTest, RowIdentityAndEngineKey)
+{
+    for (ColumnKind kind : {ColumnKind::Long, ColumnKind::String, ColumnKind::Double, ColumnKind::Bytes})
+        EXPECT_TRUE(TraitsOf(kind).identifiesRow) << ColumnKindName(kind);
+    for (ColumnKind kind : {ColumnKind::AsciiStream, ColumnKind::BinaryStream})
+        EXPECT_FALSE(TraitsOf(kind).identifiesRow) << ColumnKindName(kind);
+    for (ColumnKind kind :
+         {ColumnKind::Byte, ColumnKind::Short, ColumnKind::Small, ColumnKind::Integer, ColumnKind::Long})
+        EXPECT_TRUE(TraitsOf(kind).takesEngineKey) << ColumnKindName(kind);
+    for (ColumnKind kind : {ColumnKind::Boolean, ColumnKind::Double, ColumnKind::String})
+        EXPECT_FALSE(TraitsOf(kind).takesEngineKey) << ColumnKindName(kind);
 }
 
 TEST(ColumnKindTest, RealKinds)
 {
-    for (ColumnKind kind :
-         {ColumnKind::Float, ColumnKind::Double, ColumnKind::Currency, ColumnKind::BigDecimal})
+    for (ColumnKind kind : {ColumnKind::Double, ColumnKind::Currency})
         EXPECT_TRUE(IsRealKind(kind)) << ColumnKindName(kind);
     for (ColumnKind kind : {ColumnKind::Long, ColumnKind::Boolean, ColumnKind::String, ColumnKind::Bytes})
         EXPECT_FALSE(IsRealKind(kind)) << ColumnKindName(kind);

@@ -2,8 +2,9 @@
 
 #include "ui/widgets/Utf8.h"
 
+#include "ui/grid/model/EditorCharacters.h"
+
 #include "data/dataset/TField.h"
-#include "data/rows/ColumnKind.h"
 
 #include <utility>
 
@@ -34,7 +35,12 @@ void GridCellEditor::TextChanged(const std::string& text)
 
 bool GridCellEditor::AcceptsCharacters(const TField* field)
 {
-    return field && EditorTakesCharacters(field->DataType());
+    return field && EditorTakesTyping(field->DataType());
+}
+
+bool GridCellEditor::AcceptsCharacter(const TField* field, char32_t c)
+{
+    return field && EditorTakesCharacter(field->DataType(), c);
 }
 
 bool GridCellEditor::AcceptsText(const TField* field, const std::string& text)
@@ -44,7 +50,7 @@ bool GridCellEditor::AcceptsText(const TField* field, const std::string& text)
     if (!AcceptsCharacters(field))
         return true;  // pasted text replaces a memo's placeholder
     for (char32_t c : DecodeUtf8(text))
-        if (!field->IsValidChar(c))
+        if (!AcceptsCharacter(field, c))
             return false;
     return true;
 }

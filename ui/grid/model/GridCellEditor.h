@@ -33,6 +33,8 @@ public:
 
     // Fields whose editor takes typed characters (the memo fields take none).
     static bool AcceptsCharacters(const TField* field);
+    // Whether the editor of field takes the typed character c.
+    static bool AcceptsCharacter(const TField* field, char32_t c);
     // Whether text may be inserted into the editor of field (pasted text
     // into PLID: only the characters the field accepts).
     static bool AcceptsText(const TField* field, const std::string& text);

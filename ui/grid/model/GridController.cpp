@@ -614,8 +614,7 @@ void GridController::ExecuteAction(GridAction action, const GridKeyEvent& event,
         result.caretToEnd = caret.allSelected;
         return;
     case GridAction::TypeCharacter:
-        if (!GridCellEditor::AcceptsCharacters(ColumnField(currentColumn_)) ||
-            !ColumnField(currentColumn_)->IsValidChar(event.character))
+        if (!GridCellEditor::AcceptsCharacter(ColumnField(currentColumn_), event.character))
             return;  // dropped
         if (editor_.IsOpen()) {
             result.handled = false;  // the editor inserts it

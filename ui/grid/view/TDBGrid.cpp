@@ -155,8 +155,7 @@ void TDBGrid::SetProperty(const std::string& name, const PropValue& value, LoadC
                 else if (itemProperty == "Width")
                     column.storedWidth = static_cast<int>(itemValue.AsInteger(itemProperty));
                 else
-                    throw EReadError("Error reading " + Name() + ".Columns: Unknown property: \"" +
-                                     itemProperty + "\"");
+                    throw EReadError::UnknownProperty(Name() + ".Columns", itemProperty);
             }
             columns.push_back(std::move(column));
         }
