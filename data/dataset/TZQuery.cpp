@@ -269,7 +269,7 @@ bool TZQuery::FetchRow()
     Statement& statement = *statement_;
     if (pendingRow_) {
         pendingRow_ = false;
-        StoreEngineRow(statement.Value(0));
+        StoreEngineRow(statement);
         ++engineRows_;
         return true;
     }
@@ -291,7 +291,7 @@ bool TZQuery::FetchRow()
             --skipRows_;
             continue;
         }
-        StoreEngineRow(statement.Value(0));
+        StoreEngineRow(statement);
         ++engineRows_;
         return true;
     }
@@ -301,8 +301,9 @@ bool TZQuery::FetchRow()
 // its storage class and all its bytes, copied once, into the row's block. A
 // number in a column of the Bytes form also keeps the engine's text of it,
 // which is what the field shows.
-void TZQuery::StoreEngineRow(ColumnValue first)
+void TZQuery::StoreEngineRow(const Statement& statement)
 {
+    const ColumnValue first = statement.Value(0);
     const RowLayout& layout = Store().Layout();
     RowBuilder& builder = *builder_;
     const int count = layout.ColumnCount();

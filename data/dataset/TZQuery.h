@@ -66,8 +66,8 @@ private:
     void DescribeColumns(const Statement& statement, bool haveRow);
     void MakeFieldDefs();
     void BindFields();
-    // first: the row's first value, from which the loop reaches the others.
-    void StoreEngineRow(ColumnValue first);
+    // The statement's current row, read once into the row store.
+    void StoreEngineRow(const Statement& statement);
     WriteBack& Writer();
     int UndefinedVarcharLength() const;
 
