@@ -47,8 +47,9 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
         std::string error;
         State state;
         int recordCount;
-        Rows plist;   // PLID, ATitel of the file afterwards
-        Rows tracks;  // id, plid of the file afterwards
+        Rows plist;                // PLID, ATitel of the file afterwards
+        Rows tracks;               // id, plid of the file afterwards
+        const char* broken = "0";  // references to no row afterwards (foreign_key_check)
     };
     const Rows unchanged = {{"1", "one"}, {"2", "two"}, {"3", "three"}};
     const auto deleteTwo = [](PlaylistQuery& q) { test::DeleteRow(q, 2); };
@@ -135,7 +136,8 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
          State::dsBrowse,
          3,
          {{"1", "typed"}, {"2", "two"}, {"3", "three"}},
-         {{"20", "99"}}},
+         {{"20", "99"}},
+         "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,8 +155,7 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
         }
         EXPECT_EQ(QuerySql(file, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"), c.plist);
         EXPECT_EQ(QuerySql(file, "SELECT id, plid FROM Track ORDER BY id"), c.tracks);
-        EXPECT_EQ(QuerySql(file, "SELECT count(*) FROM pragma_foreign_key_check")[0][0],
-                  c.name == std::string(cases[7].name) ? "1" : "0");
+        EXPECT_EQ(QuerySql(file, "SELECT count(*) FROM pragma_foreign_key_check")[0][0], c.broken);
     }
 }
 
