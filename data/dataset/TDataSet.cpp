@@ -118,6 +118,7 @@ void TDataSet::OpenNow()
     }
     bof_ = true;
     eof_ = VisibleCount() == 0;
+    openTold_ = true;  // rows read from here on are told
     NotifyActiveChanged();
     NotifyDataSetChanged();
 }
@@ -127,6 +128,7 @@ void TDataSet::CloseNow() noexcept
     if (state_ == TDataSetState::dsInactive)
         return;
     EndEdit();
+    openTold_ = false;
     window_.clear();
     InternalClose();
     store_.Clear();
@@ -191,8 +193,16 @@ int TDataSet::StoreIndex(int row) const noexcept
     return row;
 }
 
+// Rows read are told when the reading ends, also when it fails part way.
+struct TDataSet::ReadNotice {
+    TDataSet& dataSet;
+    const int storedBefore = dataSet.store_.Size();
+    ~ReadNotice() { dataSet.TellRowsRead(storedBefore); }
+};
+
 bool TDataSet::EnsureVisible(int row)
 {
+    ReadNotice notice{*this};
     while (VisibleCount() <= row) {
         if (!FetchRow())
             return false;
@@ -202,8 +212,17 @@ bool TDataSet::EnsureVisible(int row)
 
 void TDataSet::FetchAll()
 {
+    ReadNotice notice{*this};
     while (FetchRow()) {
     }
+}
+
+void TDataSet::TellRowsRead(int storedBefore) noexcept
+{
+    const int read = store_.Size() - storedBefore;
+    // Rows go to the end of the store, below a pending new row.
+    if (read > 0 && openTold_)
+        NotifyRowsChanged(TRowsChange::rcRead, storedBefore + (insertAt_ >= 0 ? 1 : 0), read);
 }
 
 void TDataSet::RefreshWindow()
@@ -437,8 +456,10 @@ void TDataSet::BeginEdit(TDataSetState state, int insertAt)
     }
     SetState(state);
     RefreshWindow();
-    if (state == TDataSetState::dsInsert)
+    if (state == TDataSetState::dsInsert) {
+        NotifyRowsChanged(TRowsChange::rcInserted, insertAt, 1);
         NotifyDataSetChanged();
+    }
     NotifyEditingChanged();
 }
 
@@ -509,6 +530,7 @@ void TDataSet::Post()
     } catch (...) {
         error = std::current_exception();
     }
+    NotifyRowsChanged(TRowsChange::rcPosted, current_, 0);
     NotifyDataSetChanged();
     NotifyEditingChanged();
     if (error)
@@ -520,14 +542,16 @@ void TDataSet::Cancel()
     CheckActive();
     if (!Editing())
         return;
-    if (state_ == TDataSetState::dsInsert) {
-        const int at = insertAt_;
+    const bool newRow = state_ == TDataSetState::dsInsert;
+    const int at = newRow ? insertAt_ : current_;
+    if (newRow) {
         current_ = store_.Size() == 0 ? -1 : std::min(at, store_.Size() - 1);
         eof_ = bof_ = current_ < 0;
     }
     EndEdit();
     SetState(TDataSetState::dsBrowse);
     RefreshWindow();
+    NotifyRowsChanged(TRowsChange::rcCancelled, at, newRow ? 1 : 0);
     NotifyDataSetChanged();
     NotifyEditingChanged();
 }
@@ -554,6 +578,7 @@ void TDataSet::Delete()
     if (current_ < 0)
         bof_ = eof_ = true;
     RefreshWindow();
+    NotifyRowsChanged(TRowsChange::rcDeleted, index, 1);
     NotifyDataSetChanged();
     if (wasEditing)
         NotifyEditingChanged();
@@ -714,6 +739,17 @@ void TDataSet::NotifyEditingChanged()
 void TDataSet::NotifyRecordChanged(TField* field)
 {
     ForEachLink([field](TDataLink& link) { link.RecordChanged(field); });
+}
+
+void TDataSet::NotifyRowsChanged(TRowsChange change, int at, int count) noexcept
+{
+    // The links only note it: none goes or comes meanwhile.
+    for (TDataSource* source : dataSources_) {
+        if (!source->Enabled())
+            continue;
+        for (TDataLink* link : source->Links())
+            link->RowsChanged(change, at, count);
+    }
 }
 
 void TDataSet::NotifyUpdateData()

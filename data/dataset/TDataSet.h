@@ -17,6 +17,7 @@ namespace pe {
 class TField;
 class TDataSource;
 class TDataLink;
+enum class TRowsChange;
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -161,6 +162,9 @@ private:
     // Maps a visible row to its store index; -1 for the pending new row.
     int StoreIndex(int row) const noexcept;
     bool EnsureVisible(int row);  // reads rows until row is in memory
+    // Tells the links of the rows read since the store held storedBefore.
+    struct ReadNotice;
+    void TellRowsRead(int storedBefore) noexcept;
     void MoveCursor(int row);
     void RefreshWindow();
     void BeginEdit(TDataSetState state, int insertAt);
@@ -173,6 +177,7 @@ private:
     void NotifyEditingChanged();
     void NotifyRecordChanged(TField* field);
     void NotifyUpdateData();
+    void NotifyRowsChanged(TRowsChange change, int at, int count) noexcept;
 
     TDataSetState state_ = TDataSetState::dsInactive;  // changed only by SetState
     bool modified_ = false;
@@ -180,6 +185,7 @@ private:
     std::vector<TDataSource*> dataSources_;
     RowStore store_;
     bool streamedActive_ = false;
+    bool openTold_ = false;       // the links have heard that the dataset is open
     int current_ = -1;            // visible row of the cursor, -1 when there is none
     int windowFirst_ = 0;         // visible row in the first record buffer
     std::vector<RowRef> window_;  // the record buffers

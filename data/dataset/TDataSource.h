@@ -11,6 +11,16 @@ class TDataSet;
 class TDataLink;
 class TField;
 
+// What the dataset did to its rows. Rows are visible rows (a pending new row
+// counts), numbered as they stand right after the change.
+enum class TRowsChange {
+    rcRead,       // count rows read from the source, now at..at+count-1
+    rcInserted,   // a new row begun at at: pending, not in the file
+    rcPosted,     // the change of row at was posted (a new row stays at at)
+    rcCancelled,  // the change of row at was dropped; count 1: a new row, now gone
+    rcDeleted,    // row at deleted from the file, and gone
+};
+
 class TDataSource : public TComponent {
 public:
     explicit TDataSource(TComponent* owner);
@@ -78,6 +88,11 @@ public:
     virtual void RecordChanged(TField* /*field*/) {}   // a field value of the current record changed
     virtual void EditingChanged() {}                   // state went to/from edit or insert
     virtual void UpdateData() {}                       // hand over pending values now (may throw)
+    // What happened to the rows, told the moment it happens (before the
+    // redisplay that follows it; reads also in the middle of other work, so
+    // a link only notes it). Never told of an opening: ActiveChanged says
+    // that every row was replaced.
+    virtual void RowsChanged(TRowsChange /*change*/, int /*at*/, int /*count*/) noexcept {}
 
 private:
     friend class TDataSource;

@@ -40,6 +40,18 @@ public:
         events.push_back("RecordChanged " + (field ? field->FieldName() : std::string("-")));
     }
     void EditingChanged() override { events.push_back("EditingChanged"); }
+    // "read 10+3", "inserted 1", "posted 1", "cancelled 1" ("cancelled 1 new"
+    // when a new row went), "deleted 1".
+    void RowsChanged(TRowsChange change, int at, int count) noexcept override
+    {
+        static const char* const names[] = {"read", "inserted", "posted", "cancelled", "deleted"};
+        std::string event = names[static_cast<int>(change)] + (" " + std::to_string(at));
+        if (change == TRowsChange::rcRead)
+            event += "+" + std::to_string(count);
+        else if (change == TRowsChange::rcCancelled && count > 0)
+            event += " new";
+        events.push_back(event);
+    }
     void UpdateData() override
     {
         events.push_back("UpdateData");

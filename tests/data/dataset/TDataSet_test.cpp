@@ -158,12 +158,93 @@ TEST_F(TDataSetTest, LinksHearOpeningMovesAndChanges)
     link.events.clear();
 
     q.query->Post();
-    EXPECT_EQ(link.events, (Events{"UpdateData", "DataSetChanged", "EditingChanged"}));
+    EXPECT_EQ(link.events, (Events{"UpdateData", "posted 2", "DataSetChanged", "EditingChanged"}));
     link.events.clear();
 
     q.query->Close();
     EXPECT_EQ(link.events, (Events{"ActiveChanged"}));
 }
+
+// What the links hear of the rows: each change where it happened, in
+// order, rows read on the way included. 25 rows; opening reads the first 10
+// (the record window); a step is an operation of the dataset.
+struct RowsCase {
+    const char* name;
+    std::vector<std::string> steps;
+    Events rows;  // the links' row notices, nothing else
+};
+
+void PrintTo(const RowsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinksHearRows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(LinksHearRows, WhereEachChangeHappened)
+{
+    const RowsCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("playlist.db");
+    CreatePlaylist(path, 25);
+    PlaylistQuery q(path, false);
+    RecordingLink link;
+    link.SetDataSource(q.source);
+    q.query->Open();
+    TDataSet& d = *q.query;
+    for (const std::string& step : c.steps) {
+        if (step == "Next")
+            d.Next();
+        else if (step == "MoveBy 12")
+            d.MoveBy(12);
+        else if (step == "Edit")
+            d.Edit();
+        else if (step == "Insert")
+            d.Insert();
+        else if (step == "Append")
+            d.Append();
+        else if (step == "set")
+            q.Field("ATitel").SetAsString("typed");
+        else if (step == "Post")
+            d.Post();
+        else if (step == "Cancel")
+            d.Cancel();
+        else if (step == "Delete")
+            d.Delete();
+        else if (step == "Close")
+            d.Close();
+        else
+            FAIL() << "unknown step " << step;
+    }
+    Events rows;
+    for (const std::string& event : link.events) {
+        static const char* const kinds[] = {"read ", "inserted ", "posted ", "cancelled ", "deleted "};
+        for (const char* kind : kinds) {
+            if (event.rfind(kind, 0) == 0)
+                rows.push_back(event);
+        }
+    }
+    EXPECT_EQ(rows, c.rows);
+}
+
+const RowsCase kRowsCases[] = {
+    {"Opening and closing are no reads", {"Close"}, {}},
+    {"Rows read by a move", {"MoveBy 12"}, {"read 10+3"}},
+    {"A new row posted: the rest is read below it first",
+     {"Next", "Insert", "set", "Post"},
+     {"inserted 1", "read 11+15", "posted 1"}},
+    {"Appending reads every row first",
+     {"Append", "Cancel"},
+     {"read 10+15", "inserted 25", "cancelled 25 new"}},
+    {"A changed row dropped", {"Next", "Edit", "set", "Cancel"}, {"cancelled 1"}},
+    {"An untouched row left by a move is dropped", {"Edit", "Next"}, {"cancelled 0"}},
+    {"A changed row left by a move is posted", {"Edit", "set", "Next"}, {"read 10+15", "posted 0"}},
+    {"A deleted row", {"Next", "Delete"}, {"read 10+15", "deleted 1"}},
+    {"Deleting a new row drops it", {"Insert", "Delete"}, {"inserted 0", "cancelled 0 new"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinksHearRows, ::testing::ValuesIn(kRowsCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(TDataSetTest, PendingValuesAreGatheredBeforeTheMoveDecidesToPost)
 {

@@ -18,6 +18,7 @@ namespace pe {
 
 void GridController::GridLink::ActiveChanged()
 {
+    owner_.tracker_.Replaced(owner_.RowsShown());
     owner_.topRow_ = 0;
     owner_.AfterDataChange(true);
 }
@@ -51,6 +52,31 @@ void GridController::GridLink::EditingChanged()
 void GridController::GridLink::UpdateData()
 {
     owner_.WriteEditorText();
+}
+
+void GridController::GridLink::RowsChanged(TRowsChange change, int at, int count) noexcept
+{
+    using K = GridEventKind;
+    GridEventTracker& tracker = owner_.tracker_;
+    switch (change) {
+    case TRowsChange::rcRead:
+        tracker.Happened(RowsEvent(K::RowsInserted, at, count, true));
+        break;
+    case TRowsChange::rcInserted:
+        tracker.Happened(RowsEvent(K::RowsInserted, at, count));
+        break;
+    case TRowsChange::rcPosted:
+        tracker.Happened(RowsEvent(K::RowWritten, at));
+        break;
+    case TRowsChange::rcCancelled:
+        if (count > 0)
+            tracker.Happened(RowsEvent(K::RowsRemoved, at, count));
+        tracker.Happened(RowsEvent(K::ChangeCancelled, at));
+        break;
+    case TRowsChange::rcDeleted:
+        tracker.Happened(RowsEvent(K::RowsRemoved, at, count));
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -481,14 +507,7 @@ void GridController::DeleteCurrentRow()
         if (!ok || !DataSetOpen() || CurrentRow() != row || ds->State() != state)
             return;
     }
-    deleting_ = CurrentRow();
-    try {
-        ds->Delete();
-    } catch (...) {
-        deleting_ = -1;
-        throw;
-    }
-    deleting_ = -1;
+    ds->Delete();
 }
 
 // ---------------------------------------------------------------------------

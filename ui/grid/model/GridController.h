@@ -224,6 +224,7 @@ private:
         void RecordChanged(TField* field) override;
         void EditingChanged() override;
         void UpdateData() override;
+        void RowsChanged(TRowsChange change, int at, int count) noexcept override;
 
     private:
         GridController& owner_;
@@ -260,7 +261,7 @@ private:
     void Emit(const GridEvent& event);
     void EditorOpenedEvent();
     void CloseEditorState();  // the editor's state closed, told as closed
-    // Drops the current row's change (or the pending new row): told as cancelled.
+    // Drops the current row's change (or the pending new row).
     void CancelRow();
 
     GridLink link_;
@@ -281,9 +282,7 @@ private:
     int confirming_ = 0;  // the delete confirmation is open
 
     GridEventTracker tracker_;
-    bool cancelling_ = false;  // inside CancelRow
-    int deleting_ = -1;        // the row being deleted
-    int stepDepth_ = 0;        // user steps in progress
+    int stepDepth_ = 0;  // user steps in progress
 };
 
 // Holds the view's notices to assistive technologies for one step.

@@ -24,18 +24,10 @@ void GridController::Emit(const GridEvent& event)
 void GridController::Observe()
 {
     GridSnapshot now;
-    now.cursor = {-1, currentColumn_};
-    now.active = DataSetOpen();
-    if (now.active) {
-        const TDataSet* ds = link_.DataSet();
-        now.rows = RowsShown();
-        now.cursor.row = CurrentRow();
-        now.state = IndicatorOf(now.cursor.row);
-        now.insertRow = ds->State() == TDataSetState::dsInsert ? now.cursor.row : -1;
-        now.editing = ds->State() == TDataSetState::dsEdit;
-        now.modified = ds->Editing() && ds->Modified();
-    }
-    tracker_.Track(now, {cancelling_, deleting_}, [this](const GridEvent& event) { Emit(event); });
+    now.cursor = {CurrentRow(), currentColumn_};
+    now.rows = RowsShown();
+    now.state = IndicatorOf(now.cursor.row);
+    tracker_.Track(now, [this](const GridEvent& event) { Emit(event); });
 }
 
 void GridController::EditorOpenedEvent()
@@ -54,14 +46,7 @@ void GridController::CloseEditorState()
 
 void GridController::CancelRow()
 {
-    cancelling_ = true;
-    try {
-        link_.DataSet()->Cancel();
-    } catch (...) {
-        cancelling_ = false;
-        throw;
-    }
-    cancelling_ = false;
+    link_.DataSet()->Cancel();
 }
 
 // ---------------------------------------------------------------------------

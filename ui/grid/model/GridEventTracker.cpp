@@ -1,6 +1,6 @@
 #include "ui/grid/model/GridEventTracker.h"
 
-#include <algorithm>
+#include <cassert>
 
 namespace pe {
 
@@ -16,82 +16,50 @@ void GridEventTracker::RowsShifted(int at, int delta)
         row += delta;
 }
 
-void GridEventTracker::Track(const GridSnapshot& now, const GridIntent& intent,
-                             const std::function<void(const GridEvent&)>& emit)
+void GridEventTracker::Replaced(int rows)
 {
     using K = GridEventKind;
-    GridSnapshot& was = told_;
+    held_.clear();
+    if (told_.rows > 0)
+        held_.push_back(RowsEvent(K::RowsRemoved, 0, told_.rows, true));
+    if (rows > 0)
+        held_.push_back(RowsEvent(K::RowsInserted, 0, rows, true));
+}
 
-    // Opened or closed: every row is replaced.
-    if (now.active != was.active) {
-        if (was.rows > 0)
-            emit(RowsEvent(K::RowsRemoved, 0, was.rows, true));
-        was = GridSnapshot();
-        was.cursor.column = now.cursor.column;
-        was.active = now.active;
-    }
+void GridEventTracker::Happened(const GridEvent& event)
+{
+    held_.push_back(event);
+}
 
-    // The pending new row went: posted, it stays where it is, now stored;
-    // dropped, it goes. Rows read from the file on the way come last.
-    if (was.insertRow >= 0 && now.insertRow != was.insertRow) {
-        const int at = was.insertRow;
-        const int storedBefore = was.rows - 1;
-        const int storedNow = now.rows - (now.insertRow >= 0 ? 1 : 0);
-        was.insertRow = -1;
-        if (storedNow > storedBefore) {
-            emit(RowsEvent(K::RowWritten, at));
-        } else {
-            emit(RowsEvent(K::RowsRemoved, at, 1));
-            RowsShifted(at, -1);
-            emit(RowsEvent(K::ChangeCancelled, at));
-        }
-        was.modified = false;
+void GridEventTracker::Track(const GridSnapshot& now, const std::function<void(const GridEvent&)>& emit)
+{
+    using K = GridEventKind;
+    // Taken first: a handler of an event may make the dataset tell more.
+    std::vector<GridEvent> held;
+    held.swap(held_);
+    for (const GridEvent& event : held) {
+        if (event.kind == K::RowsInserted)
+            RowsShifted(event.at, event.count);
+        else if (event.kind == K::RowsRemoved)
+            RowsShifted(event.at, -event.count);
+        emit(event);
     }
-    // The row being edited went back to browsing: written, or dropped.
-    if (was.editing && !now.editing) {
-        if (intent.deleting < 0)
-            emit(RowsEvent(was.modified && !intent.cancelling ? K::RowWritten : K::ChangeCancelled,
-                           was.cursor.row));
-        was.editing = false;
-        was.modified = false;
-    }
-    // A pending new row came: rows read from the file on the way (Append
-    // reads them all) come before it when it is added at the end.
-    if (now.insertRow >= 0 && now.insertRow != was.insertRow) {
-        const int read = now.rows - 1 - was.rows;
-        if (read > 0 && now.insertRow >= was.rows) {
-            emit(RowsEvent(K::RowsInserted, was.rows, read, true));
-            RowsShifted(was.rows, read);
-        }
-        emit(RowsEvent(K::RowsInserted, now.insertRow, 1));
-        RowsShifted(now.insertRow, 1);
-        was.insertRow = now.insertRow;
-    }
-    // Rows deleted, or read from the file.
-    if (now.rows < was.rows) {
-        const bool deleted = intent.deleting >= 0;
-        const int at = deleted ? intent.deleting : std::clamp(was.cursor.row, 0, now.rows);
-        emit(RowsEvent(K::RowsRemoved, at, was.rows - now.rows, !deleted));
-        RowsShifted(at, now.rows - was.rows);
-    } else if (now.rows > was.rows) {
-        const int at = was.rows;
-        emit(RowsEvent(K::RowsInserted, at, now.rows - was.rows, true));
-        RowsShifted(at, now.rows - was.rows);
-    }
+    // Every change of the rows is told by the dataset.
+    assert(told_.rows == now.rows);
 
-    if (now.cursor != was.cursor) {
+    if (now.cursor != told_.cursor) {
         GridEvent moved;
         moved.kind = K::CursorMoved;
-        moved.from = was.cursor;
+        moved.from = told_.cursor;
         moved.to = now.cursor;
         emit(moved);
     }
-    if (now.state != was.state) {
+    if (now.state != told_.state) {
         GridEvent changed = RowsEvent(K::RowStateChanged, now.cursor.row);
         changed.state = now.state;
         emit(changed);
     }
-    was = now;
+    told_ = now;
 }
 
 }  // namespace pe

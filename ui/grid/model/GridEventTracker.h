@@ -1,46 +1,41 @@
-// Turns the dataset's notifications into what happened in the grid. The
-// dataset tells its controls only that something changed (rows redisplayed,
-// the cursor moved, the state changed); the grid's controller takes a
-// snapshot of what it shows after each of them, and this tracker tells, as
-// typed events, what happened since the last one: rows added or gone, a
-// row written or its change dropped, the cursor moved, the row's state
-// changed. What the snapshot alone cannot show, the controller says: that
-// it is cancelling the row's change, or deleting a row.
+// Tells what happened in the grid, in order. The dataset tells its links
+// what it did to the rows (read, a new row begun, posted, cancelled,
+// deleted) the moment it does it, sometimes in the middle of other work;
+// the tracker keeps those until the controller has settled, then tells
+// them with what followed from them: the cursor moved, the current row's
+// state changed.
 #pragma once
 
 #include "ui/grid/model/GridEvents.h"
 
 #include <functional>
+#include <vector>
 
 namespace pe {
 
 // What the grid shows of the dataset at one moment.
 struct GridSnapshot {
-    bool active = false;
-    int rows = 0;           // rows in memory, the pending new row included
-    int insertRow = -1;     // the pending new row
-    bool editing = false;   // the current row is being edited (not new)
-    bool modified = false;  // the row being changed holds a changed value
+    int rows = 0;  // rows in memory, the pending new row included
     GridCell cursor;
     GridIndicator state = GridIndicator::None;  // the current row's
 };
 
-// What the controller is doing while the dataset notifies.
-struct GridIntent {
-    bool cancelling = false;  // dropping the current row's change
-    int deleting = -1;        // the row being deleted
-};
-
 class GridEventTracker {
 public:
-    // Emits what happened between the last snapshot and now, in order:
-    // rows added or gone, a row written or dropped, the cursor, the state.
-    void Track(const GridSnapshot& now, const GridIntent& intent,
-               const std::function<void(const GridEvent&)>& emit);
+    // Every row was replaced (the data opened, closed or changed source):
+    // drops what was not yet told; the rows told go, rows come.
+    void Replaced(int rows);
+    // A row event the dataset told: rows read, inserted or removed, a row
+    // written or its change dropped.
+    void Happened(const GridEvent& event);
+    // Emits the row events held, in order, then the cursor's move and the
+    // current row's state when they differ from what was last told.
+    void Track(const GridSnapshot& now, const std::function<void(const GridEvent&)>& emit);
 
 private:
     void RowsShifted(int at, int delta);  // the rows of told_ after an insertion or removal
 
+    std::vector<GridEvent> held_;
     GridSnapshot told_;
 };
 

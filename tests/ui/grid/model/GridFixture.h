@@ -271,6 +271,17 @@ public:
                 box.SetDataSource(data->source);
                 box.pendingField = &data->Field("ATitel");
                 box.pendingText = step.substr(9);
+            } else if (step.rfind("query:", 0) == 0) {
+                // Another control of the window acting on the query itself.
+                static const std::map<std::string, void (TDataSet::*)()> actions = {
+                    {"post", &TDataSet::Post},     {"cancel", &TDataSet::Cancel},
+                    {"delete", &TDataSet::Delete}, {"append", &TDataSet::Append},
+                    {"close", &TDataSet::Close},   {"open", &TDataSet::Open},
+                };
+                const auto action = actions.find(step.substr(6));
+                if (action == actions.end())
+                    FAIL() << "unknown step " << step;
+                (data->query->*action->second)();
             } else if (step == "answer:cancel") {
                 view.answerOk = false;
             } else if (step == "leave") {
