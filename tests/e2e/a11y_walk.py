@@ -137,6 +137,54 @@ def click_cell(table, row, column):
     xdotool("click", "1")
 
 
+def cell_focus_events(events, table):
+    """(event, (row, column)) of each event that gives a cell of table the focus
+    (a focus event, the focused state set) or makes it the active descendant."""
+    out = []
+    for event in events.log:
+        if event.type.startswith("object:active-descendant-changed"):
+            target = event.any_data
+        elif event.type.startswith("focus") or (event.type.startswith("object:state-changed:focused") and
+                                                event.detail1 == 1):
+            target = event.source
+        else:
+            continue
+        position = cell_position(table, target) if target is not None else None
+        if position is not None:
+            out.append((event.type, position))
+    return out
+
+
+def enter_at_row_end(events, table, row, editor_focused):
+    """Enter in the editor open in the last column closes it and moves to the
+    first cell of the next row: one step, so the focus goes to that one cell,
+    never back to the cell the editor was open in on its way. The cursor is
+    on row + 1 when called."""
+    t = table.queryTable()
+    last = t.nColumns - 1
+    xdotool("key", "Up")
+    xdotool("key", "End")
+    wait_cell_event(events, table, row, last, t.getAccessibleAt(row, last).name, "Up, End")
+    events.clear()
+    xdotool("key", "Return")
+    wait_for(editor_focused, "the cell editor open in (%d, %d)" % (row, last))
+    pump(0.5)
+    events.clear()
+    xdotool("key", "Return")
+    wait_cell_event(events, table, row + 1, 0, t.getAccessibleAt(row + 1, 0).name,
+                    "Enter in the editor in the last column")
+    # Events come in the order they were sent: what came before the new
+    # cell's is all here; what the program sends after it (the toolkit may
+    # tell the focus again once idle) arrives within the pump.
+    pump(1.0)
+    told = cell_focus_events(events, table)
+    others = [(kind, position) for kind, position in told if position != (row + 1, 0)]
+    check(not others, "Enter in the editor in the last column gives the focus only to cell (%d, 0); "
+          "also told: %s (all: %s)" % (row + 1, others, told))
+    wait_for(lambda: "focused" in states(t.getAccessibleAt(row + 1, 0)), "cell (%d, 0) focused" % (row + 1))
+    check("focused" not in states(t.getAccessibleAt(row, last)), "the cell the editor was in is not focused")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pid", type=int, required=True)
@@ -146,6 +194,9 @@ def main():
     parser.add_argument("--editor-in-cell", action="store_true",
                         help="the cell editor is a child of the current cell, which is announced again "
                         "when the editor closes")
+    parser.add_argument("--enter-at-row-end", action="store_true",
+                        help="Enter in the cell editor open in the last column closes it and moves to "
+                        "the first cell of the next row")
     args = parser.parse_args()
     rows = args.rows
 
@@ -270,6 +321,9 @@ def main():
         wait_cell_event(events, table, 1, 1, "(MEMO)", "Escape in the editor")
     else:
         pump(0.5)
+
+    if args.enter_at_row_end:
+        enter_at_row_end(events, table, row=0, editor_focused=editor_focused)
 
     def delete_row():
         xdotool("key", "ctrl+Delete")

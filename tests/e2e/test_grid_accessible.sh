@@ -2,7 +2,9 @@
 # with the eleven columns and their titles, the column headers its first
 # children and the cells after them, cells reading the PLID digits and
 # the placeholders, the current cell announced as the cursor moves, the cell
-# editor inside the current cell, row counts and row signals after a delete
+# editor inside the current cell, Enter in the editor open in the last column
+# giving the focus to the next row's first cell alone (never back to the cell
+# it leaves on the way), row counts and row signals after a delete
 # and Insert; the edit box, named by its field, comes first. The same walk must
 # pass on a stock GtkTreeView of the same columns.
 #
@@ -21,7 +23,7 @@ export GTK_MODULES=gail:atk-bridge
 unset NO_AT_BRIDGE
 
 start_on_playlist 3
-"$PYTHON" "$WALK" --pid "$APP_PID" --rows 3 --edit-box ATitel --confirm-delete --editor-in-cell ||
+"$PYTHON" "$WALK" --pid "$APP_PID" --rows 3 --edit-box ATitel --confirm-delete --editor-in-cell --enter-at-row-end ||
   fail "the walk over the grid"
 assert_running
 # The new row was never written; the second delete removed PLID 2.

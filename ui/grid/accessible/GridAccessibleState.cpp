@@ -256,6 +256,39 @@ void SetCurrent(TableState& state, PeGridCell* cell)
     state.current = cell;
 }
 
+namespace {
+
+void BlockModuleFocus(TableState& state, bool block)
+{
+    if (!state.moduleFocusHandler || block == state.moduleFocusBlocked)
+        return;
+    state.moduleFocusBlocked = block;
+    if (block)
+        g_signal_handler_block(state.table, state.moduleFocusHandler);
+    else
+        g_signal_handler_unblock(state.table, state.moduleFocusHandler);
+}
+
+}  // namespace
+
+// The module's handler marks the object it was last told took the focus (a
+// cell the table announced) when the drawing area takes the keyboard. Within
+// a step that is the cell the step leaves: Enter in the editor open in the
+// last column gives the keyboard back to the area before the cursor goes on
+// to the next row, and the old cell would be marked focused just before the
+// step's outcome announces the new one. Held, the focus is told once, by the
+// outcome, on the cell the step ends on.
+void AreaFocusIn(TableState& state, bool done)
+{
+    PeGridArea* area = AreaOf(state.area);
+    if (done) {
+        BlockModuleFocus(state, false);
+    } else if (area && area->hold > 0) {
+        state.focusInHeld = true;
+        BlockModuleFocus(state, true);
+    }
+}
+
 void Sync(TableState& state)
 {
     GridController* grid = ControllerOf(&state);
@@ -290,6 +323,9 @@ void Sync(TableState& state)
     const bool focused = AreaFocused(state, *grid);
     const TableState::Outcome outcome = state.outcome;
     state.outcome = {};
+    const bool focusInHeld = state.focusInHeld;
+    state.focusInHeld = false;
+    BlockModuleFocus(state, false);
     const bool cellGone = !state.current || !state.current->state;
     const bool moved = outcome.moved || cellGone;
     const bool rowEntered = outcome.rowEntered || cellGone;
@@ -327,6 +363,10 @@ void Sync(TableState& state)
             g_signal_emit_by_name(state.table, "active-descendant-changed", cell);
             NotifyFocus(cell);
         }
+    } else if (focused && !state.focused && focusInHeld) {
+        // No row to show: the table itself took the focus, as the module
+        // would have told it had the step not held its notice.
+        atk_object_notify_state_change(state.table, ATK_STATE_FOCUSED, TRUE);
     } else if (state.current) {
         // The value shown changed (after a post, a cancel, typing).
         std::string name = grid->CellText(row, column);
@@ -390,6 +430,7 @@ void Sync(TableState& state)
 // The widget or its controller is gone: everything made goes defunct.
 void Detach(TableState& state)
 {
+    BlockModuleFocus(state, false);
     if (state.editorCell) {
         PeGridArea* area = AreaOf(state.area);
         if (area && area->editor)

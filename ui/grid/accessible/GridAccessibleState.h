@@ -40,6 +40,12 @@ struct TableState {
     } outcome;
     bool focused = false;
     bool editorOpen = false;
+    // The accessibility module's handler of the table's focus-event (0
+    // without a module): it marks the object it last saw take the focus as
+    // focused or not when the drawing area gains or loses the keyboard.
+    gulong moduleFocusHandler = 0;
+    bool moduleFocusBlocked = false;
+    bool focusInHeld = false;  // the area took the keyboard within the step
 };
 
 }  // namespace pe
@@ -66,6 +72,10 @@ void SetCurrent(TableState& state, PeGridCell* cell);
 // What happened in the grid: rows are signalled at once, the rest is kept
 // for the outcome of the step.
 void Apply(TableState& state, const GridEvent& event);
+// The drawing area takes the keyboard: within a step, the module's notice
+// of it is held (before its handler runs) for the step's outcome to tell, and
+// let go again once it has run (done).
+void AreaFocusIn(TableState& state, bool done);
 // Tells what the step (or the change outside a step) came to: the cursor,
 // the focus, the row's state, the value shown, the editor.
 void Sync(TableState& state);

@@ -30,6 +30,20 @@ void DestroyState(gpointer data)
     delete state;
 }
 
+gboolean AreaFocusInBefore(GtkWidget*, GdkEventFocus*, gpointer table)
+{
+    if (TableState* state = StateOf(table); state && state->area)
+        AreaFocusIn(*state, false);
+    return FALSE;
+}
+
+gboolean AreaFocusInAfter(GtkWidget*, GdkEventFocus*, gpointer table)
+{
+    if (TableState* state = StateOf(table); state && state->area)
+        AreaFocusIn(*state, true);
+    return FALSE;
+}
+
 void TableInitialize(AtkObject* object, gpointer data)
 {
     if (ATK_OBJECT_CLASS(tableParentClass)->initialize)
@@ -46,7 +60,20 @@ void TableInitialize(AtkObject* object, gpointer data)
     auto* state = new TableState;
     state->area = widget;
     state->table = object;
+    // The module's focus handler, connected by its initialize above.
+    if (!tableStandalone)
+        state->moduleFocusHandler =
+            g_signal_handler_find(object, G_SIGNAL_MATCH_ID, g_signal_lookup("focus-event", ATK_TYPE_OBJECT),
+                                  0, nullptr, nullptr, nullptr);
     g_object_set_qdata_full(G_OBJECT(object), StateQuark(), state, DestroyState);
+    if (state->moduleFocusHandler) {
+        // Around the module's own handler of the area's focus-in, connected
+        // (after the others) by its initialize above.
+        g_signal_connect_object(widget, "focus-in-event", G_CALLBACK(AreaFocusInBefore), object,
+                                GConnectFlags(0));
+        g_signal_connect_object(widget, "focus-in-event", G_CALLBACK(AreaFocusInAfter), object,
+                                G_CONNECT_AFTER);
+    }
     if (area) {
         area->table = state;
         // What is shown now is the starting point: no events for it.
