@@ -93,8 +93,9 @@ TABLE = [
         {
             "program": [
                 # Enter opens the editor in the cell, heard as an editor with
-                # its text (Orca then echoes the text it shows); Enter closes
-                # it and moves on; Escape closes it where it is.
+                # its text, then the text again (see the case of the editor
+                # opened by Enter or F2 below); Enter closes it and moves on;
+                # Escape closes it where it is.
                 ("Return", ["text.", "(memo)", "(memo)"]),
                 ("Return", ROW_2),
                 ("Return", ["text.", "2.", "2"]),
@@ -179,8 +180,16 @@ TABLE += [
                 ("Tab", ["Playlist.", "table with 6 rows 11 columns"] + row(1)),
                 # (The program's editor opens with the caret at the end, the
                 # stock one with its text selected.)
+                # The editor is given the cell's text once it has the focus,
+                # and its accessible tells the insertion from an idle, after
+                # the focus (the stock view makes a new entry for each edit,
+                # its text set before it is shown). Orca takes text
+                # inserted into the focused field just after Return for text
+                # filled in for the user and says it: the text again. The
+                # same insertion after F2 or a typed character is not said.
                 ("Return", ["text.", "1.", "1"]),
                 ("Escape", ["1."]),
+                # (The editor still holds this cell's text: nothing is inserted.)
                 ("F2", ["text.", "1."]),
                 ("Escape", ["1."]),
             ]

@@ -318,7 +318,10 @@ void TDBGrid::EditorStateChanged()
     if (opening) {
         // The editor takes the focus before it shows the cell's text: a
         // screen reader that hears of the text first takes the editor as the
-        // focus already presented and says nothing of it.
+        // focus already presented and says nothing of it. The text is then
+        // told as inserted into the focused editor; Orca says it once more
+        // when Enter opened the editor (text put into the focused field just
+        // after Return is, to Orca, text filled in for the user).
         editorShown_ = true;
         gtk_widget_show(editor_);
         if (gtk_widget_get_realized(editor_))
