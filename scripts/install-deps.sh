@@ -34,6 +34,9 @@ test_packages=(
   libbenchmark-dev
   xauth
   x11-utils
+  # xmodmap: keys of their own for the characters a test types that the
+  # virtual server's keymap lacks.
+  x11-xserver-utils
   xclip
   wmctrl
   openbox

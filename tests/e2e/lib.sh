@@ -192,6 +192,19 @@ edit_box_click() {  # window
 }
 
 # Every row of the playlist, one line each, NULL shown as <null>.
+# Gives each keysym a spare key of its own for the rest of the test. For a
+# character the keymap lacks, xdotool maps a spare key, presses it and takes
+# the mapping back at once; a program that reads the key press after that
+# finds no character on the key, and the character is lost.
+map_keysyms() {  # keysym...
+  local sym code
+  for sym in "$@"; do
+    code=$(xmodmap -pke | awk '$1 == "keycode" && NF == 3 { code = $2 } END { print code }')
+    [ -n "$code" ] || fail "no spare key for $sym"
+    xmodmap -e "keycode $code = $sym"
+  done
+}
+
 db_dump() {
   sqlite3 -batch -noheader -separator '|' -nullvalue '<null>' "$E2E_DB" "SELECT * FROM PLIst ORDER BY PLID"
 }

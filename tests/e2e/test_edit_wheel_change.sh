@@ -3,6 +3,7 @@
 . "$E2E_LIB"
 
 start_on_playlist 5
+map_keysyms odiaeresis
 before=$(db_dump)
 xdotool type --delay 30 "Wheeled 'in' ö"
 settle
