@@ -5,7 +5,9 @@
 // key, the declared defaults).
 #pragma once
 
+#include "data/PlaylistStatements.h"
 #include "data/base/Exceptions.h"
+#include "data/engine/ConnectionFixture.h"
 #include "data/engine/DriverManager.h"
 #include "data/engine/SqliteApi.h"
 #include "data/engine/TZConnection.h"
@@ -238,26 +240,6 @@ private:
     RowLayout layout_;
     WriteBack writeBack_;
 };
-
-// Opens a program connection on the file.
-inline void OpenConnection(TZConnection& connection, const std::string& path)
-{
-    RegisterDatabaseDrivers();
-    connection.SetProtocol("sqlite-3");
-    connection.SetDatabase(path);
-    connection.Connect();
-}
-
-inline constexpr const char* kTitleUpdate =
-    "UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?";
-inline constexpr const char* kInsert =
-    "INSERT OR ABORT INTO main.\"PLIst\" "
-    "(\"PLID\",\"ATitel\",\"APfad\",\"ARegist\",\"AOpenv\",\"Af1\",\"Af2\",\"Af3\","
-    "\"Af4\",\"Af5\",\"Af6\") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
-inline constexpr const char* kDelete = "DELETE FROM main.\"PLIst\" WHERE \"PLID\"=?";
-inline constexpr const char* kNoKeySchema =
-    "CREATE TABLE PLIst (PLID INTEGER, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, Af1 TEXT, "
-    "Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);";
 
 class WriteBackTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // row can no longer be found for sure. Every case reads the file back with a
 // connection of its own.
 #include "data/PlaylistQueryFixture.h"
+#include "data/PlaylistStatements.h"
 #include "data/base/Exceptions.h"
 #include "support/TestSupport.h"
 
@@ -164,9 +165,6 @@ TEST(FileRulesTest, ForeignKeysAreEnforcedAsTheFileDeclaresThem)
 // by its other stored values exactly once or is refused; never another row.
 TEST(FileRulesTest, ImplicitRowIdAfterVacuumWritesTheRightRowOrNone)
 {
-    const char* const schema =
-        "CREATE TABLE PLIst (PLID INTEGER, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, Af1 TEXT, "
-        "Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);";
     struct Case {
         const char* name;
         const char* rows;
@@ -189,7 +187,7 @@ TEST(FileRulesTest, ImplicitRowIdAfterVacuumWritesTheRightRowOrNone)
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string file = dir.File("playlist.db");
-        ExecSql(file, std::string(schema) + c.rows);
+        ExecSql(file, std::string(test::kNoKeySchema) + c.rows);
         PlaylistQuery q(file, true, "SELECT rowid, * FROM PLIst");
         // Row ids 2, 3, 4 become 1, 2, 3.
         ExecSql(file, "VACUUM;");

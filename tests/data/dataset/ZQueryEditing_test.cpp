@@ -1,6 +1,7 @@
 // The dataset operations of ZQuery1 with their write-back, each case read
 // back from the file through a second connection.
 #include "data/PlaylistQueryFixture.h"
+#include "data/PlaylistStatements.h"
 #include "data/base/Exceptions.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/StatementLog.h"
@@ -27,21 +28,16 @@ namespace {
 using test::Cell;
 using test::CreatePlaylist;
 using test::ExecSql;
+using test::kDelete;
+using test::kInsert;
+using test::kNoKeySchema;
+using test::kTitleUpdate;
 using test::PlaylistQuery;
 using test::QuerySql;
 using test::Rows;
 using test::TempDir;
 using State = TDataSetState;
 using Texts = std::vector<std::string>;
-
-const char* const kTitleUpdate = "UPDATE OR ABORT main.\"PLIst\" SET \"ATitel\"=? WHERE \"PLID\"=?";
-const char* const kInsert =
-    "INSERT OR ABORT INTO main.\"PLIst\" (\"PLID\",\"ATitel\",\"APfad\",\"ARegist\",\"AOpenv\","
-    "\"Af1\",\"Af2\",\"Af3\",\"Af4\",\"Af5\",\"Af6\") VALUES (?,?,?,?,?,?,?,?,?,?,?)";
-const char* const kDelete = "DELETE FROM main.\"PLIst\" WHERE \"PLID\"=?";
-const char* const kNoKeySchema =
-    "CREATE TABLE PLIst (PLID INTEGER, ATitel TEXT, APfad TEXT, ARegist TEXT, AOpenv TEXT, Af1 TEXT, "
-    "Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);";
 
 // The statements that change the table, without the savepoint around them.
 Texts Writes(const test::StatementLog& log)

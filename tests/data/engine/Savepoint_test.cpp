@@ -1,10 +1,7 @@
 #include "data/engine/Savepoint.h"
 
 #include "data/base/Exceptions.h"
-#include "data/engine/DriverManager.h"
-#include "data/engine/SqliteLibrary.h"
-#include "data/engine/TZConnection.h"
-#include "support/TestSupport.h"
+#include "data/engine/ConnectionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +15,14 @@ namespace {
 // Every case reads the file back with a second connection: what a savepoint
 // keeps is on disk, what it drops is not, and the connection is never left
 // inside a transaction.
-class SavepointTest : public ::testing::Test {
+class SavepointTest : public test::ConnectedTest {
 protected:
     void SetUp() override
     {
-        RegisterDatabaseDrivers();
-        SqliteLibrary::UnloadProcessLibrary();
-        path_ = dir_.File("savepoint.db");
-        test::ExecSql(path_, "CREATE TABLE p (id INTEGER PRIMARY KEY);"
-                             "CREATE TABLE c (id INTEGER PRIMARY KEY, p INTEGER"
-                             "  REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"
-                             "INSERT INTO p VALUES (1);");
-        connection_ = std::make_unique<TZConnection>(nullptr);
-        connection_->SetProtocol("sqlite-3");
-        connection_->SetDatabase(path_);
-        connection_->Connect();
+        Connect("savepoint.db", "CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                                "CREATE TABLE c (id INTEGER PRIMARY KEY, p INTEGER"
+                                "  REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"
+                                "INSERT INTO p VALUES (1);");
         cache_ = std::make_unique<StatementCache>(*connection_);
     }
 
@@ -46,9 +36,6 @@ protected:
         return ids;
     }
 
-    test::TempDir dir_;
-    std::string path_;
-    std::unique_ptr<TZConnection> connection_;
     std::unique_ptr<StatementCache> cache_;
 };
 

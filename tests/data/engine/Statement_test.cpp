@@ -1,10 +1,7 @@
 #include "data/engine/Statement.h"
 
 #include "data/base/Exceptions.h"
-#include "data/engine/DriverManager.h"
-#include "data/engine/SqliteLibrary.h"
-#include "data/engine/TZConnection.h"
-#include "support/TestSupport.h"
+#include "data/engine/ConnectionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +16,12 @@ namespace {
 
 using namespace std::string_view_literals;
 
-class StatementTest : public ::testing::Test {
+class StatementTest : public test::ConnectedTest {
 protected:
     void SetUp() override
     {
-        RegisterDatabaseDrivers();
-        SqliteLibrary::UnloadProcessLibrary();
-        path_ = dir_.File("statement.db");
-        test::ExecSql(path_, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);"
-                             "INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'three');");
-        connection_ = std::make_unique<TZConnection>(nullptr);
-        connection_->SetProtocol("sqlite-3");
-        connection_->SetDatabase(path_);
-        connection_->Connect();
+        Connect("statement.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);"
+                                "INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'three');");
     }
 
     // The first column of every row the statement gives, read by stepping.
@@ -42,10 +32,6 @@ protected:
             ids.push_back(statement.Value(0).Integer());
         return ids;
     }
-
-    test::TempDir dir_;
-    std::string path_;
-    std::unique_ptr<TZConnection> connection_;
 };
 
 TEST_F(StatementTest, StepGivesEachRowThenDoneAndStartsAfreshAfterIt)
