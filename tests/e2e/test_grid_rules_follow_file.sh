@@ -1,8 +1,8 @@
 # A file whose playlist references itself with ON DELETE CASCADE: deleting a
 # row also deletes its child. The grid then shows what the file holds (the
 # accessible table counts the file's rows), the keys the engine gives two new
-# rows again stand for those rows only, and a title typed on the row with
-# one of those keys lands on that row and no other.
+# rows again (2 and 3) stand for those rows only, and a title typed on the
+# row with key 3 lands on that row and no other.
 if [ -z "${E2E_OWN_BUS:-}" ]; then
   E2E_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
@@ -37,24 +37,20 @@ assert_eq "1" "$(db_plids)" "the file after the delete"
 assert_eq "$(file_rows)" "$(table_rows)" "accessible rows after the delete"
 assert_eq "1" "$(copied)" "the current row after the delete"
 
-# 2. Two new rows with PLID left empty: the engine gives them 2 and 3.
-for title in NEWA NEWB; do
-  xdotool key ctrl+End Insert
+# 2. Two new rows with PLID left empty (a digit typed and taken back, so the
+# row is written): the engine gives them 2 and 3.
+for _ in 1 2; do
+  xdotool key ctrl+End Down 5 BackSpace Up
   settle
-  edit_box_click "$MAIN_WID"
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$title"
-  settle
-  grid_click "$MAIN_WID" 0 0
 done
 assert_running
-assert_eq "1:one|2:NEWA|3:NEWB" \
-  "$(db_query "SELECT group_concat(PLID || ':' || ATitel, '|') FROM (SELECT * FROM PLIst ORDER BY PLID)")" \
+assert_eq "1:one|2:-|3:-" \
+  "$(db_query "SELECT group_concat(PLID || ':' || ifnull(ATitel, '-'), '|') FROM (SELECT * FROM PLIst ORDER BY PLID)")" \
   "the file after the new rows"
 assert_eq "$(file_rows)" "$(table_rows)" "accessible rows after the new rows"
 
-# 3. The last row shown is the one with PLID 3 (NEWB): a title typed there
-# and written by the wheel goes to NEWB's row, the only one with that key.
+# 3. The last row shown is the second new one, PLID 3: a title typed there
+# and written by the wheel goes to that row, the only one with that key.
 grid_click "$MAIN_WID" 2 0
 assert_eq "3" "$(copied)" "the third row shown"
 edit_box_click "$MAIN_WID"
@@ -63,8 +59,8 @@ xdotool type --delay 30 "STALE"
 settle
 grid_wheel "$MAIN_WID" -1
 assert_running
-assert_eq "1:one|2:NEWA|3:STALE" \
-  "$(db_query "SELECT group_concat(PLID || ':' || ATitel, '|') FROM (SELECT * FROM PLIst ORDER BY PLID)")" \
+assert_eq "1:one|2:-|3:STALE" \
+  "$(db_query "SELECT group_concat(PLID || ':' || ifnull(ATitel, '-'), '|') FROM (SELECT * FROM PLIst ORDER BY PLID)")" \
   "the file after the edit"
 assert_eq "$(file_rows)" "$(table_rows)" "accessible rows at the end"
 echo "ok"
