@@ -455,11 +455,13 @@ void TDataSet::BeginEdit(TDataSetState state, int insertAt)
         current_ = insertAt;
     }
     SetState(state);
-    RefreshWindow();
-    if (state == TDataSetState::dsInsert) {
+    // The new row is told before the rows the refresh may read below it,
+    // which are told where they stand with it.
+    if (state == TDataSetState::dsInsert)
         NotifyRowsChanged(TRowsChange::rcInserted, insertAt, 1);
+    RefreshWindow();
+    if (state == TDataSetState::dsInsert)
         NotifyDataSetChanged();
-    }
     NotifyEditingChanged();
 }
 
@@ -524,13 +526,14 @@ void TDataSet::Post()
     }
     EndEdit();
     SetState(TDataSetState::dsBrowse);
-    std::exception_ptr error;
+    NotifyRowsChanged(TRowsChange::rcPosted, current_, 0);
+    std::exception_ptr error = FollowFileIfChanged();
     try {
         RefreshWindow();
     } catch (...) {
-        error = std::current_exception();
+        if (!error)
+            error = std::current_exception();
     }
-    NotifyRowsChanged(TRowsChange::rcPosted, current_, 0);
     NotifyDataSetChanged();
     NotifyEditingChanged();
     if (error)
@@ -550,8 +553,10 @@ void TDataSet::Cancel()
     }
     EndEdit();
     SetState(TDataSetState::dsBrowse);
-    RefreshWindow();
+    // The new row's removal is told before the rows the refresh may read,
+    // which are told where they stand without it.
     NotifyRowsChanged(TRowsChange::rcCancelled, at, newRow ? 1 : 0);
+    RefreshWindow();
     NotifyDataSetChanged();
     NotifyEditingChanged();
 }
@@ -577,11 +582,114 @@ void TDataSet::Delete()
     current_ = store_.Size() == 0 ? -1 : std::min(index, store_.Size() - 1);
     if (current_ < 0)
         bof_ = eof_ = true;
-    RefreshWindow();
     NotifyRowsChanged(TRowsChange::rcDeleted, index, 1);
+    std::exception_ptr error = FollowFileIfChanged();
+    try {
+        RefreshWindow();
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
     NotifyDataSetChanged();
     if (wasEditing)
         NotifyEditingChanged();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+std::exception_ptr TDataSet::FollowFileIfChanged() noexcept
+{
+    if (!WriteChangedOtherRows())
+        return nullptr;
+    try {
+        FollowFile();
+    } catch (...) {
+        // The write stands; the rows could not be read again.
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void TDataSet::ReadRowsAgain(std::vector<RowRef>& rows)
+{
+    rows.assign(store_.Size(), RowRef());
+    for (int i = 0; i < store_.Size(); ++i)
+        rows[static_cast<std::size_t>(i)] = store_.Row(i);
+}
+
+namespace {
+
+bool SameStoredRow(const RowLayout& layout, const RowRef& a, const RowRef& b) noexcept
+{
+    for (int c = 0; c < layout.ColumnCount(); ++c) {
+        const CellView x = a.Stored(layout, c);
+        const CellView y = b.Stored(layout, c);
+        if (x.type != y.type || ValuesDiffer(x, y))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TDataSet::SameRow(const RowRef& a, const RowRef& b)
+{
+    return SameStoredRow(store_.Layout(), a, b);
+}
+
+// The rows kept at the top and at the bottom are those equal in every value
+// to the file's; the rows between are replaced, and what is left over is
+// removed or inserted. The rows between may hold rows that did not change:
+// they are told as changed, which shows them as they are.
+void TDataSet::FollowFile()
+{
+    std::vector<RowRef> fresh;
+    ReadRowsAgain(fresh);
+    // Browse state: a visible row is its store index.
+    const RowRef anchor = current_ >= 0 ? store_.Row(current_) : RowRef();
+    const RowLayout& layout = store_.Layout();
+    const int oldCount = store_.Size();
+    const int newCount = static_cast<int>(fresh.size());
+    int top = 0;
+    while (top < oldCount && top < newCount &&
+           SameStoredRow(layout, store_.Row(top), fresh[static_cast<std::size_t>(top)]))
+        ++top;
+    int bottom = 0;
+    while (bottom < oldCount - top && bottom < newCount - top &&
+           SameStoredRow(layout, store_.Row(oldCount - 1 - bottom),
+                         fresh[static_cast<std::size_t>(newCount - 1 - bottom)]))
+        ++bottom;
+    const int oldBetween = oldCount - top - bottom;
+    const int newBetween = newCount - top - bottom;
+    const int replaced = std::min(oldBetween, newBetween);
+
+    window_.clear();
+    for (int i = 0; i < replaced; ++i)
+        store_.Replace(top + i, fresh[static_cast<std::size_t>(top + i)]);
+    if (replaced > 0)
+        NotifyRowsChanged(TRowsChange::rcFileChanged, top, replaced);
+    const int at = top + replaced;
+    if (oldBetween > newBetween) {
+        for (int i = 0; i < oldBetween - newBetween; ++i)
+            store_.Erase(at);
+        NotifyRowsChanged(TRowsChange::rcFileRemoved, at, oldBetween - newBetween);
+    } else if (newBetween > oldBetween) {
+        for (int i = 0; i < newBetween - oldBetween; ++i)
+            store_.InsertAt(at + i, fresh[static_cast<std::size_t>(at + i)]);
+        NotifyRowsChanged(TRowsChange::rcFileInserted, at, newBetween - oldBetween);
+    }
+
+    int row = -1;
+    if (anchor) {
+        for (int i = 0; i < store_.Size() && row < 0; ++i)
+            if (SameRow(store_.Row(i), anchor))
+                row = i;
+    }
+    if (row < 0 && store_.Size() > 0)
+        row = std::clamp(current_, 0, store_.Size() - 1);
+    current_ = row;
+    if (current_ < 0)
+        bof_ = eof_ = true;
 }
 
 void TDataSet::CheckBrowseMode()

@@ -8,6 +8,7 @@
 #include "data/rows/RowStore.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,6 +142,16 @@ protected:
     // Called when a row is copied from the store into the record window for
     // the first time since opening; throws when the fields cannot show it.
     virtual void CheckRecordWindowRow() {}
+    // Whether the last write's table rules changed rows other than the one
+    // written (the rows shown must follow the file); asked after a
+    // successful post or delete.
+    virtual bool WriteChangedOtherRows() const noexcept { return false; }
+    // Reads every row of the source again, from the first, as new rows of
+    // the store's layout (not yet in the store).
+    virtual void ReadRowsAgain(std::vector<RowRef>& rows);
+    // Whether two rows are the same row of the source (by its key); the
+    // in-memory base compares every value.
+    virtual bool SameRow(const RowRef& a, const RowRef& b);
 
     void SetupStore(RowLayout layout) { store_.Reset(std::move(layout)); }
     RowStore& Store() noexcept { return store_; }
@@ -167,6 +178,13 @@ private:
     void TellRowsRead(int storedBefore) noexcept;
     void MoveCursor(int row);
     void RefreshWindow();
+    // After a write whose rules changed other rows: reads the rows again,
+    // replaces, removes and inserts rows of the store to match, telling the
+    // links each change, and puts the cursor on the row it stood on (by
+    // its key), or where that row was when the file no longer holds it.
+    void FollowFile();
+    // FollowFile when the last write changed other rows; its error, if any.
+    std::exception_ptr FollowFileIfChanged() noexcept;
     void BeginEdit(TDataSetState state, int insertAt);
     void EndEdit() noexcept;
 

@@ -19,6 +19,11 @@ enum class TRowsChange {
     rcPosted,     // the change of row at was posted (a new row stays at at)
     rcCancelled,  // the change of row at was dropped; count 1: a new row, now gone
     rcDeleted,    // row at deleted from the file, and gone
+    // After a write whose table rules (a trigger, a foreign-key action) changed
+    // other rows, the rows shown are brought in line with the file:
+    rcFileChanged,   // count rows at..at+count-1 hold other values now (or are other rows)
+    rcFileRemoved,   // count rows that were at at..at+count-1 are no longer in the file, and gone
+    rcFileInserted,  // count rows the file holds now, at at..at+count-1
 };
 
 class TDataSource : public TComponent {

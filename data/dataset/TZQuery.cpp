@@ -303,6 +303,11 @@ bool TZQuery::FetchRow()
 // which is what the field shows.
 void TZQuery::StoreEngineRow(const Statement& statement)
 {
+    Store().Append(BuildEngineRow(statement));
+}
+
+RowRef TZQuery::BuildEngineRow(const Statement& statement)
+{
     const ColumnValue first = statement.Value(0);
     const RowLayout& layout = Store().Layout();
     RowBuilder& builder = *builder_;
@@ -337,7 +342,48 @@ void TZQuery::StoreEngineRow(const Statement& statement)
             break;
         }
     }
-    Store().Append(builder.Build(Store().NextRowNo(), &Store().Arena()));
+    return builder.Build(Store().NextRowNo(), &Store().Arena());
+}
+
+// Every row again, from the first: the statement is started anew and read
+// to its end. Called after a write, when every row had been read already.
+void TZQuery::ReadRowsAgain(std::vector<RowRef>& rows)
+{
+    if (!statement_ || statement_->Empty())
+        return TDataSet::ReadRowsAgain(rows);
+    Statement& statement = *statement_;
+    statement.Reset();
+    pendingRow_ = false;
+    skipRows_ = 0;
+    rows.clear();
+    // The store keeps every row it had: when the reading fails, nothing
+    // more is read into it.
+    allRead_ = true;
+    try {
+        while (statement.Step())
+            rows.push_back(BuildEngineRow(statement));
+    } catch (...) {
+        statement.Reset();
+        throw;
+    }
+}
+
+bool TZQuery::WriteChangedOtherRows() const noexcept
+{
+    return writeBack_ && writeBack_->OtherRowsChanged();
+}
+
+// The same row of the table: the same values in its key columns.
+bool TZQuery::SameRow(const RowRef& a, const RowRef& b)
+{
+    const RowLayout& layout = Store().Layout();
+    for (std::size_t column : Writer().KeyColumns()) {
+        const CellView x = a.Stored(layout, static_cast<int>(column));
+        const CellView y = b.Stored(layout, static_cast<int>(column));
+        if (x.type != y.type || ValuesDiffer(x, y))
+            return false;
+    }
+    return true;
 }
 
 void TZQuery::CheckRecordWindowRow()

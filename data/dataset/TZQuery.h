@@ -60,6 +60,9 @@ protected:
     void WriteInsert(PendingRow& row) override;
     void WriteDelete(const PendingRow& row) override;
     void CheckRecordWindowRow() override;
+    bool WriteChangedOtherRows() const noexcept override;
+    void ReadRowsAgain(std::vector<RowRef>& rows) override;
+    bool SameRow(const RowRef& a, const RowRef& b) override;
     void Notification(TComponent* component) noexcept override;
 
 private:
@@ -68,6 +71,8 @@ private:
     void BindFields();
     // The statement's current row, read once into the row store.
     void StoreEngineRow(const Statement& statement);
+    // The statement's current row as a new row of the store's layout.
+    RowRef BuildEngineRow(const Statement& statement);
     WriteBack& Writer();
     int UndefinedVarcharLength() const;
 

@@ -44,6 +44,8 @@ struct SqliteApi {
     decltype(&::sqlite3_get_autocommit) get_autocommit = nullptr;
     decltype(&::sqlite3_stmt_readonly) stmt_readonly = nullptr;
     decltype(&::sqlite3_trace_v2) trace_v2 = nullptr;
+    decltype(&::sqlite3_total_changes) total_changes = nullptr;
+    decltype(&::sqlite3_update_hook) update_hook = nullptr;
 };
 
 // The one result-code check: OK, ROW and DONE pass, every other code fails.

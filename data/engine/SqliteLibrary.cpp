@@ -57,6 +57,8 @@ void LookUpAll(void* library, SqliteApi& api)
     LookUp(library, "sqlite3_get_autocommit", api.get_autocommit);
     LookUp(library, "sqlite3_stmt_readonly", api.stmt_readonly);
     LookUp(library, "sqlite3_trace_v2", api.trace_v2);
+    LookUp(library, "sqlite3_total_changes", api.total_changes);
+    LookUp(library, "sqlite3_update_hook", api.update_hook);
 }
 
 bool HasRequiredFunctions(const SqliteApi& api)
@@ -96,6 +98,8 @@ SqliteCapabilities CapabilitiesOf(const SqliteApi& api) noexcept
     can.tellsOrigins = api.column_name && api.column_origin_name && api.column_table_name &&
                        api.column_database_name && api.column_decltype;
     can.tellsErrorText = api.errstr != nullptr;
+    can.countsAllChanges = api.total_changes != nullptr;
+    can.tellsRowChanges = api.update_hook != nullptr;
     return can;
 }
 

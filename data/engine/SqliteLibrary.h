@@ -38,6 +38,11 @@ struct SqliteCapabilities {
     // to.
     bool tellsOrigins = false;
     bool tellsErrorText = false;  // sqlite3_errstr: the engine's text of a result code
+    // sqlite3_total_changes: the rows changed by a write, its triggers and
+    // foreign-key actions included (whether a write changed other rows).
+    bool countsAllChanges = false;
+    // sqlite3_update_hook: the table and row id of each row a write changed.
+    bool tellsRowChanges = false;
 };
 
 // The capabilities of a function table, as SqliteLibrary decides them once

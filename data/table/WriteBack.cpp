@@ -2,6 +2,7 @@
 
 #include "data/base/Exceptions.h"
 #include "data/base/QuoteIdentifier.h"
+#include "data/engine/RowChangeWatch.h"
 #include "data/engine/Savepoint.h"
 #include "data/engine/SqliteLibrary.h"
 #include "data/engine/Statement.h"
@@ -48,6 +49,8 @@ struct WriteBack::Impl {
     // are found by the implicit row id may have had them renumbered: its
     // rows are found by their other stored values from then on.
     bool rowIdsMayHaveMoved = false;
+    // The last write's rules changed other rows of the table.
+    bool otherRowsChanged = false;
 
     Impl(TZConnection& c, std::vector<ResultColumn> cols, std::string owner)
         : connection(c), columns(std::move(cols)), ownerName(std::move(owner)), table(c, columns),
@@ -188,14 +191,19 @@ void WriteBack::Impl::Execute(std::string sql, std::vector<CellView> parameters,
     Bind(write, parameters);
 
     // The count of changed rows stays the engine's after the reset, until
-    // the next write.
+    // the next write. The watch learns what the table's own rules changed
+    // besides the row written.
+    otherRowsChanged = false;
+    RowChangeWatch watch(connection, table.DatabaseName(), table.TableName());
     const int rc = write.TryExecuteOnce();
     const long long changes = Passes(rc) ? connection.Changes() : 0;
     if (Passes(rc) && changes == 1) {
+        const bool others = watch.OtherRowsChanged(changes);
         // A RELEASE that fails (busy while another process reads the
         // file, a deferred foreign key that fails as the transaction
         // commits) rolls the whole row back and fails the write.
         savepoint.Release();
+        otherRowsChanged = others;
         return;
     }
     savepoint.RollBack();
@@ -213,6 +221,7 @@ WriteBack::~WriteBack() = default;
 bool WriteBack::Update(const PendingRow& row)
 {
     Impl& d = *impl_;
+    d.otherRowsChanged = false;
     d.CheckRowSize(row);
     std::vector<std::size_t> set;
     for (std::size_t i = 0; i < d.columns.size(); ++i)
@@ -243,6 +252,7 @@ bool WriteBack::Update(const PendingRow& row)
 void WriteBack::Insert(PendingRow& row)
 {
     Impl& d = *impl_;
+    d.otherRowsChanged = false;
     d.CheckRowSize(row);
     d.table.FormTable();
     d.CheckWritable(row);
@@ -308,9 +318,21 @@ void WriteBack::Insert(PendingRow& row)
 void WriteBack::Delete(const PendingRow& row)
 {
     Impl& d = *impl_;
+    d.otherRowsChanged = false;
     d.CheckRowSize(row);
     d.table.FormKeys();
     d.Execute("DELETE FROM " + d.table.Reference(), {}, &row);
+}
+
+bool WriteBack::OtherRowsChanged() const noexcept
+{
+    return impl_->otherRowsChanged;
+}
+
+const std::vector<std::size_t>& WriteBack::KeyColumns()
+{
+    impl_->table.FormKeys();
+    return impl_->table.KeyColumns();
 }
 
 }  // namespace pe

@@ -39,6 +39,14 @@ public:
     // Row deleted, found by its key values as read.
     void Delete(const PendingRow& row);
 
+    // Whether the table's own rules (a trigger, a foreign-key action of the
+    // table on itself) changed rows of it other than the one the last
+    // successful write acted on, as the engine told it inside the write.
+    // The rows the query shows must then be read again.
+    bool OtherRowsChanged() const noexcept;
+    // The key columns by which a row is found (formed at the first call).
+    const std::vector<std::size_t>& KeyColumns();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -41,12 +41,14 @@ public:
     }
     void EditingChanged() override { events.push_back("EditingChanged"); }
     // "read 10+3", "inserted 1", "posted 1", "cancelled 1" ("cancelled 1 new"
-    // when a new row went), "deleted 1".
+    // when a new row went), "deleted 1", "file removed 2+1" (and "file
+    // changed", "file inserted" with their counts).
     void RowsChanged(TRowsChange change, int at, int count) noexcept override
     {
-        static const char* const names[] = {"read", "inserted", "posted", "cancelled", "deleted"};
+        static const char* const names[] = {"read",    "inserted",     "posted",       "cancelled",
+                                            "deleted", "file changed", "file removed", "file inserted"};
         std::string event = names[static_cast<int>(change)] + (" " + std::to_string(at));
-        if (change == TRowsChange::rcRead)
+        if (change == TRowsChange::rcRead || change >= TRowsChange::rcFileChanged)
             event += "+" + std::to_string(count);
         else if (change == TRowsChange::rcCancelled && count > 0)
             event += " new";

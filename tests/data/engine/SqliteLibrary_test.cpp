@@ -186,15 +186,16 @@ TEST(SqliteLibraryTest, RecordsAbsentOptionalFunctions)
 // whole.
 std::vector<bool> Flags(const SqliteCapabilities& can)
 {
-    return {can.opensWithFlags,  can.readsValues,     can.writesRows,       can.computesDefaults,
-            can.setsKey,         can.setsBusyTimeout, can.countsParameters, can.clearsBindings,
-            can.tellsAutocommit, can.tellsNewRowId,   can.tellsOrigins,     can.tellsErrorText};
+    return {can.opensWithFlags,   can.readsValues,     can.writesRows,       can.computesDefaults,
+            can.setsKey,          can.setsBusyTimeout, can.countsParameters, can.clearsBindings,
+            can.tellsAutocommit,  can.tellsNewRowId,   can.tellsOrigins,     can.tellsErrorText,
+            can.countsAllChanges, can.tellsRowChanges};
 }
 
 TEST(SqliteLibraryTest, CapabilitiesAreDecidedWhenTheLibraryLoadsAndGoWithIt)
 {
-    const std::vector<bool> none(12, false);
-    const std::vector<bool> all(12, true);
+    const std::vector<bool> none(14, false);
+    const std::vector<bool> all(14, true);
     SqliteLibrary library;
     EXPECT_EQ(Flags(library.Capabilities()), none) << "nothing loaded";
     library.Load(kShim);
@@ -223,12 +224,12 @@ TEST(SqliteLibraryTest, EachCapabilityNeedsEveryFunctionOfItsList)
         std::vector<bool> flags;  // the order of Flags
     };
     // Reading values goes with writing rows and computing defaults.
-    const std::vector<bool> noReads = {true, false, false, false, true, true,
-                                       true, true,  true,  true,  true, true};
+    const std::vector<bool> noReads = {true, false, false, false, true, true, true,
+                                       true, true,  true,  true,  true, true, true};
     const Case cases[] = {
         {"open_v2",
          [](SqliteApi& a) { a.open_v2 = nullptr; },
-         {false, true, true, true, true, true, true, true, true, true, true, true}},
+         {false, true, true, true, true, true, true, true, true, true, true, true, true, true}},
         {"column_count", [](SqliteApi& a) { a.column_count = nullptr; }, noReads},
         {"column_type", [](SqliteApi& a) { a.column_type = nullptr; }, noReads},
         {"column_int64", [](SqliteApi& a) { a.column_int64 = nullptr; }, noReads},
@@ -238,62 +239,68 @@ TEST(SqliteLibraryTest, EachCapabilityNeedsEveryFunctionOfItsList)
         {"column_bytes", [](SqliteApi& a) { a.column_bytes = nullptr; }, noReads},
         {"bind_null",
          [](SqliteApi& a) { a.bind_null = nullptr; },
-         {true, true, false, true, true, true, true, true, true, true, true, true}},
+         {true, true, false, true, true, true, true, true, true, true, true, true, true, true}},
         {"bind_int64",
          [](SqliteApi& a) { a.bind_int64 = nullptr; },
-         {true, true, false, true, true, true, true, true, true, true, true, true}},
+         {true, true, false, true, true, true, true, true, true, true, true, true, true, true}},
         {"bind_double",
          [](SqliteApi& a) { a.bind_double = nullptr; },
-         {true, true, false, true, true, true, true, true, true, true, true, true}},
+         {true, true, false, true, true, true, true, true, true, true, true, true, true, true}},
         {"bind_text",
          [](SqliteApi& a) { a.bind_text = nullptr; },
-         {true, true, false, true, true, true, true, true, true, true, true, true}},
+         {true, true, false, true, true, true, true, true, true, true, true, true, true, true}},
         {"bind_blob",
          [](SqliteApi& a) { a.bind_blob = nullptr; },
-         {true, true, false, true, true, true, true, true, true, true, true, true}},
+         {true, true, false, true, true, true, true, true, true, true, true, true, true, true}},
         {"changes",
          [](SqliteApi& a) { a.changes = nullptr; },
-         {true, true, false, true, true, true, true, true, true, true, true, true}},
+         {true, true, false, true, true, true, true, true, true, true, true, true, true, true}},
         {"stmt_readonly",
          [](SqliteApi& a) { a.stmt_readonly = nullptr; },
-         {true, true, true, false, true, true, true, true, true, true, true, true}},
+         {true, true, true, false, true, true, true, true, true, true, true, true, true, true}},
         {"key",
          [](SqliteApi& a) { a.key = nullptr; },
-         {true, true, true, true, false, true, true, true, true, true, true, true}},
+         {true, true, true, true, false, true, true, true, true, true, true, true, true, true}},
         {"busy_timeout",
          [](SqliteApi& a) { a.busy_timeout = nullptr; },
-         {true, true, true, true, true, false, true, true, true, true, true, true}},
+         {true, true, true, true, true, false, true, true, true, true, true, true, true, true}},
         {"bind_parameter_count",
          [](SqliteApi& a) { a.bind_parameter_count = nullptr; },
-         {true, true, true, true, true, true, false, true, true, true, true, true}},
+         {true, true, true, true, true, true, false, true, true, true, true, true, true, true}},
         {"clear_bindings",
          [](SqliteApi& a) { a.clear_bindings = nullptr; },
-         {true, true, true, true, true, true, true, false, true, true, true, true}},
+         {true, true, true, true, true, true, true, false, true, true, true, true, true, true}},
         {"get_autocommit",
          [](SqliteApi& a) { a.get_autocommit = nullptr; },
-         {true, true, true, true, true, true, true, true, false, true, true, true}},
+         {true, true, true, true, true, true, true, true, false, true, true, true, true, true}},
         {"last_insert_rowid",
          [](SqliteApi& a) { a.last_insert_rowid = nullptr; },
-         {true, true, true, true, true, true, true, true, true, false, true, true}},
+         {true, true, true, true, true, true, true, true, true, false, true, true, true, true}},
         // The result column's names: all or none.
         {"column_name",
          [](SqliteApi& a) { a.column_name = nullptr; },
-         {true, true, true, true, true, true, true, true, true, true, false, true}},
+         {true, true, true, true, true, true, true, true, true, true, false, true, true, true}},
         {"column_origin_name",
          [](SqliteApi& a) { a.column_origin_name = nullptr; },
-         {true, true, true, true, true, true, true, true, true, true, false, true}},
+         {true, true, true, true, true, true, true, true, true, true, false, true, true, true}},
         {"column_table_name",
          [](SqliteApi& a) { a.column_table_name = nullptr; },
-         {true, true, true, true, true, true, true, true, true, true, false, true}},
+         {true, true, true, true, true, true, true, true, true, true, false, true, true, true}},
         {"column_database_name",
          [](SqliteApi& a) { a.column_database_name = nullptr; },
-         {true, true, true, true, true, true, true, true, true, true, false, true}},
+         {true, true, true, true, true, true, true, true, true, true, false, true, true, true}},
         {"column_decltype",
          [](SqliteApi& a) { a.column_decltype = nullptr; },
-         {true, true, true, true, true, true, true, true, true, true, false, true}},
+         {true, true, true, true, true, true, true, true, true, true, false, true, true, true}},
         {"errstr",
          [](SqliteApi& a) { a.errstr = nullptr; },
-         {true, true, true, true, true, true, true, true, true, true, true, false}},
+         {true, true, true, true, true, true, true, true, true, true, true, false, true, true}},
+        {"total_changes",
+         [](SqliteApi& a) { a.total_changes = nullptr; },
+         {true, true, true, true, true, true, true, true, true, true, true, true, false, true}},
+        {"update_hook",
+         [](SqliteApi& a) { a.update_hook = nullptr; },
+         {true, true, true, true, true, true, true, true, true, true, true, true, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lacking);

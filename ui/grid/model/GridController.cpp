@@ -76,6 +76,18 @@ void GridController::GridLink::RowsChanged(TRowsChange change, int at, int count
     case TRowsChange::rcDeleted:
         tracker.Happened(RowsEvent(K::RowsRemoved, at, count));
         break;
+    // Rows the file holds otherwise after a write's rules acted: a changed
+    // row goes and comes back as the file holds it.
+    case TRowsChange::rcFileChanged:
+        tracker.Happened(RowsEvent(K::RowsRemoved, at, count, true));
+        tracker.Happened(RowsEvent(K::RowsInserted, at, count, true));
+        break;
+    case TRowsChange::rcFileRemoved:
+        tracker.Happened(RowsEvent(K::RowsRemoved, at, count, true));
+        break;
+    case TRowsChange::rcFileInserted:
+        tracker.Happened(RowsEvent(K::RowsInserted, at, count, true));
+        break;
     }
 }
 

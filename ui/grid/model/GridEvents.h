@@ -10,9 +10,10 @@ namespace pe {
 enum class GridIndicator { None, Browse, Edit, Insert };
 
 enum class GridEventKind {
-    RowsInserted,  // at, count: rows now at at..at+count-1; fromFile: read, not added by the user
-    RowsRemoved,   // at, count: the rows that were at at..at+count-1; fromFile: all rows gone with the data
-    RowWritten,    // at: the row whose change went into the file
+    RowsInserted,     // at, count: rows now at at..at+count-1; fromFile: read, not added by the user
+    RowsRemoved,      // at, count: the rows that were at at..at+count-1; fromFile: gone with the data, or
+                      // no longer in the file after a write's rules acted
+    RowWritten,       // at: the row whose change went into the file
     ChangeCancelled,  // at: the row whose change was dropped (a new row: removed just before)
     CursorMoved,      // from -> to (row, column); a row of -1: none
     RowStateChanged,  // at: the current row, state: its indicator now

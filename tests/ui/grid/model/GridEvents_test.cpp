@@ -215,5 +215,132 @@ const EventCase kEventCases[] = {
 INSTANTIATE_TEST_SUITE_P(Steps, GridEvents, ::testing::ValuesIn(kEventCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// A list kept only from the row notices the dataset gives its links: each
+// notice is applied the moment it is told, taking the values of rows that
+// come from the dataset as it stands then. After every step the list must
+// be the rows the dataset shows.
+class ReplayLink : public TDataLink {
+public:
+    std::vector<std::string> rows;
+    std::vector<std::string> faults;  // notices that did not fit the list
+
+    // A new row not yet written is "new", whatever is typed into it.
+    std::string Plid(int row) const
+    {
+        if (DataSet()->State() == TDataSetState::dsInsert && row == DataSet()->CurrentRow())
+            return "new";
+        const CellView v = DataSet()->CellOfRow(row, DataSet()->FieldByName("PLID")->ColumnIndex());
+        return v.IsNull() ? "new" : std::to_string(v.integer);
+    }
+    std::vector<std::string> Shown() const
+    {
+        std::vector<std::string> shown;
+        for (int r = 0; r < DataSet()->RowsInMemory(); ++r)
+            shown.push_back(Plid(r));
+        return shown;
+    }
+    void Take() { rows = Shown(); }
+
+    void RowsChanged(TRowsChange change, int at, int count) noexcept override
+    {
+        const int size = static_cast<int>(rows.size());
+        auto add = [&](int n) {
+            if (at > size) {
+                faults.push_back("added at " + std::to_string(at) + " of " + std::to_string(size));
+                return;
+            }
+            for (int i = 0; i < n; ++i)
+                rows.insert(rows.begin() + at + i, Plid(at + i));
+        };
+        auto remove = [&](int n) {
+            if (at + n > size) {
+                faults.push_back("removed at " + std::to_string(at) + " of " + std::to_string(size));
+                return;
+            }
+            rows.erase(rows.begin() + at, rows.begin() + at + n);
+        };
+        switch (change) {
+        case TRowsChange::rcRead:
+        case TRowsChange::rcFileInserted:
+            add(count);
+            break;
+        case TRowsChange::rcInserted:
+            add(1);
+            break;
+        case TRowsChange::rcCancelled:
+            remove(count);
+            break;
+        case TRowsChange::rcDeleted:
+        case TRowsChange::rcFileRemoved:
+            remove(count);
+            break;
+        case TRowsChange::rcPosted:
+            if (at >= 0 && at < size)
+                rows[static_cast<std::size_t>(at)] = Plid(at);
+            break;
+        case TRowsChange::rcFileChanged:
+            for (int i = 0; i < count && at + i < size; ++i)
+                rows[static_cast<std::size_t>(at + i)] = Plid(at + i);
+            break;
+        }
+    }
+};
+
+struct ReplayCase {
+    const char* name;
+    int rows;
+    const char* schema;  // extra SQL run on the file before the query opens
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const ReplayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoticeReplay : public ::testing::TestWithParam<ReplayCase> {};
+
+TEST_P(NoticeReplay, NoticesReplayedOnAListGiveTheRowsShownAfterEveryStep)
+{
+    const ReplayCase& c = GetParam();
+    GridFixture f(c.rows);
+    if (*c.schema) {
+        f.DataSet().Close();  // ends the query's read, which would hold the file
+        test::ExecSql(f.dbPath, c.schema);
+        f.DataSet().Open();
+    }
+    ReplayLink replay;
+    replay.SetDataSource(f.data->source);
+    replay.Take();
+    for (const std::string& step : c.steps) {
+        SCOPED_TRACE(step);
+        f.Step(step);
+        EXPECT_EQ(replay.faults, std::vector<std::string>{});
+        EXPECT_EQ(replay.rows, replay.Shown());
+        replay.faults.clear();
+    }
+    EXPECT_TRUE(f.errors.empty()) << f.errors.front();
+    replay.SetDataSource(nullptr);
+}
+
+const ReplayCase kReplayCases[] = {
+    // The rows read while the cancel refreshes the record window come
+    // after the new row's removal.
+    {"Insert, the grid made taller by one row, Escape", 20, "", {"Ins", "size:600,216", "Esc"}},
+    {"Insert, the grid made much taller, Escape", 20, "", {"Ins", "size:600,400", "Esc"}},
+    {"Insert at the top, type, the grid made taller, Up", 20, "", {"Ins", "9", "9", "size:600,216", "Up"}},
+    {"Append, the grid made taller, Escape", 20, "", {"C-End", "Ins", "size:600,400", "Esc"}},
+    {"Delete, the grid made taller", 20, "", {"Down", "C-Del", "size:600,400", "Down"}},
+    // A write whose trigger removes and changes other rows.
+    {"A trigger removes and changes rows",
+     12,
+     "CREATE TRIGGER t AFTER UPDATE OF PLID ON PLIst BEGIN DELETE FROM PLIst WHERE PLID IN (3, 4);"
+     "UPDATE PLIst SET PLID = 40 WHERE PLID = 11; END;",
+     {"Down", "9", "9", "Down", "size:600,400", "Up"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, NoticeReplay, ::testing::ValuesIn(kReplayCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 }  // namespace
 }  // namespace pe

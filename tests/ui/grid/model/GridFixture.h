@@ -309,6 +309,8 @@ public:
                     grid.MouseWheel(a);
                 } else if (k == "vscroll") {
                     grid.VerticalScrollTo(a);
+                } else if (k == "size") {
+                    grid.SetClientSize(a, b);  // the window made larger or smaller
                 } else {
                     FAIL() << "unknown step " << step;
                 }
