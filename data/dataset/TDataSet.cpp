@@ -479,6 +479,7 @@ void TDataSet::Edit()
         return;
     CheckCanModify();
     CheckBrowseMode();
+    CatchUpWithFile();
     if (IsEmpty()) {
         Append();
         return;
@@ -491,6 +492,7 @@ void TDataSet::Insert()
     CheckActive();
     CheckCanModify();
     CheckBrowseMode();
+    CatchUpWithFile();
     BeginEdit(TDataSetState::dsInsert, std::max(current_, 0));
     bof_ = eof_ = false;
 }
@@ -500,6 +502,7 @@ void TDataSet::Append()
     CheckActive();
     CheckCanModify();
     CheckBrowseMode();
+    CatchUpWithFile();
     FetchAll();
     BeginEdit(TDataSetState::dsInsert, store_.Size());
     bof_ = false;
@@ -571,6 +574,8 @@ void TDataSet::Delete()
     if (IsEmpty())
         throw EDatabaseError::ForComponent(Name(), "The dataset is empty");
     CheckCanModify();
+    if (state_ == TDataSetState::dsBrowse)
+        CatchUpWithFile();
     FetchAll();
     const int index = current_;
     // The key comes from the row as stored, never from values being edited.
@@ -605,6 +610,7 @@ std::exception_ptr TDataSet::FollowFileIfChanged() noexcept
         FollowFile();
     } catch (...) {
         // The write stands; the rows could not be read again.
+        behindFile_ = true;
         return std::current_exception();
     }
     return nullptr;
@@ -690,6 +696,24 @@ void TDataSet::FollowFile()
     current_ = row;
     if (current_ < 0)
         bof_ = eof_ = true;
+}
+
+void TDataSet::CatchUpWithFile()
+{
+    if (!behindFile_)
+        return;
+    const RowRef anchor = current_ >= 0 ? store_.Row(current_) : RowRef();
+    FollowFile();
+    behindFile_ = false;
+    // The row as it was shown, every value: a new row that took its key is
+    // another row.
+    const bool sameRow =
+        !anchor || (current_ >= 0 && SameStoredRow(store_.Layout(), store_.Row(current_), anchor));
+    RefreshWindow();
+    NotifyDataSetChanged();
+    if (!sameRow)
+        throw EDatabaseError::ForComponent(
+            Name(), "The row is no longer in the file as shown; the rows shown were read again");
 }
 
 void TDataSet::CheckBrowseMode()

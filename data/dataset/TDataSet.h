@@ -184,7 +184,14 @@ private:
     // its key), or where that row was when the file no longer holds it.
     void FollowFile();
     // FollowFile when the last write changed other rows; its error, if any.
+    // While the rows could not be read again, the dataset is behind the
+    // file.
     std::exception_ptr FollowFileIfChanged() noexcept;
+    // Before a change begins on rows the dataset may show behind the file:
+    // reads them again (its error refuses the change, the rows kept), and
+    // refuses the change when the row under the cursor is no longer in the
+    // file, so no change reaches a row through a key another row has taken.
+    void CatchUpWithFile();
     void BeginEdit(TDataSetState state, int insertAt);
     void EndEdit() noexcept;
 
@@ -199,6 +206,7 @@ private:
 
     TDataSetState state_ = TDataSetState::dsInactive;  // changed only by SetState
     bool modified_ = false;
+    bool behindFile_ = false;  // a write changed other rows that could not be read again
     std::vector<TField*> fields_;
     std::vector<TDataSource*> dataSources_;
     RowStore store_;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -66,6 +68,18 @@ std::vector<std::string> FileRows(const std::string& file)
     }
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+// The message of the program's error that step raises; "no error" when it
+// raises none.
+std::string FailureOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return "no error";
 }
 
 std::string CursorPlid(PlaylistQuery& q)
@@ -286,6 +300,75 @@ TEST(WriteFollowsFileTest, LinksAreToldOfTheRowsTheFileNoLongerHolds)
     EXPECT_EQ(told, (std::vector<std::string>{"deleted 1", "file removed 1+1"}));
     EXPECT_EQ(CursorPlid(q), "4");
     link.SetDataSource(nullptr);
+}
+
+// Another program locks the file in the moment between a write whose rule
+// changed other rows and the reading of the rows again: the write stands
+// and the lock is told, and until the rows are read again no change begins
+// on them. A change then finds the file as it is; one on a row the file no
+// longer holds is refused, so it cannot reach the row that took its key.
+class LockOnPost : public TDataLink {
+public:
+    explicit LockOnPost(const std::string& file) { sqlite3_open(file.c_str(), &other_); }
+    ~LockOnPost() override { sqlite3_close(other_); }
+    void Unlock() { sqlite3_exec(other_, "COMMIT", nullptr, nullptr, nullptr); }
+    void RowsChanged(TRowsChange change, int, int) noexcept override
+    {
+        if (change == TRowsChange::rcPosted && armed)
+            locked = sqlite3_exec(other_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        armed = false;
+    }
+    bool armed = true;
+    bool locked = false;
+
+private:
+    sqlite3* other_ = nullptr;
+};
+
+TEST(WriteFollowsFileTest, RowsThatCouldNotBeReadAgainTakeNoChangeUntilTheyAre)
+{
+    TempDir dir;
+    const std::string file = dir.File("playlist.db");
+    ExecSql(file, Columns("UNIQUE", "") +
+                      ";CREATE TRIGGER t AFTER UPDATE OF ATitel ON PLIst WHEN NEW.ATitel = 'go' BEGIN "
+                      "DELETE FROM PLIst WHERE PLID = 3; END;"
+                      "INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'one'), (2, 'two'), (3, 'three');");
+    PlaylistQuery q(file);
+    LockOnPost lock(file);
+    lock.SetDataSource(q.source);
+
+    // The write lands; reading the rows again fails, and says so.
+    q.query->SetRecNo(1);
+    q.query->Edit();
+    q.Field("ATitel").SetAsString("go");
+    EXPECT_NE(FailureOf([&] { q.query->Post(); }), "no error");
+    ASSERT_TRUE(lock.locked);
+    EXPECT_EQ(q.query->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(q.query->RecordCount(), 3);
+
+    // Still locked: the change is refused, the rows are kept.
+    q.query->SetRecNo(RecNoOf(q, "3"));
+    EXPECT_NE(FailureOf([&] { q.query->Edit(); }), "no error");
+    EXPECT_EQ(q.query->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(q.query->RecordCount(), 3);
+    lock.Unlock();
+    EXPECT_EQ(FileRows(file), (std::vector<std::string>{"1|go|null|null", "2|two|null|null"}));
+
+    // A new row takes the key 3: the change on the row shown with key 3 is
+    // refused, and the rows shown are the file's.
+    ExecSql(file, "INSERT INTO PLIst (PLID, ATitel) VALUES (3, 'NEWB');");
+    q.query->SetRecNo(RecNoOf(q, "3"));
+    EXPECT_EQ(FailureOf([&] { q.query->Edit(); }),
+              "ZQuery1 : The row is no longer in the file as shown; the rows shown were read again");
+    EXPECT_EQ(q.query->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(GridRows(q), FileRows(file));
+    EXPECT_EQ(QuerySql(file, "SELECT ATitel FROM PLIst WHERE PLID = 3")[0][0], "NEWB");
+
+    // From then on changes go through as ever, on the row acted on.
+    ASSERT_NO_THROW(Title("3", "mine")(q));
+    EXPECT_EQ(GridRows(q), FileRows(file));
+    EXPECT_EQ(QuerySql(file, "SELECT ATitel FROM PLIst WHERE PLID = 3")[0][0], "mine");
+    lock.SetDataSource(nullptr);
 }
 
 }  // namespace
