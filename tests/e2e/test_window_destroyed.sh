@@ -23,6 +23,10 @@ for how in typing written new-row; do
   assert_eq 0 "$APP_STATUS" "exit status ($how)"
   assert_eq "$before" "$(db_dump)" "the file ($how)"
   assert_eq ok "$(db_query "PRAGMA integrity_check")" "integrity of the file ($how)"
+  # GTK's own warning about the window is expected; nothing else of GTK's.
+  if grep -v "unexpectedly destroyed" "$APP_ERR" | grep -qE "CRITICAL|WARNING"; then
+    fail "GTK complained while the program ended ($how)"
+  fi
   if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null || true; WM_PID=; fi
   stop_xvfb
 done
