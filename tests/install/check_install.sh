@@ -90,7 +90,7 @@ for case in "${maintainer_cases[@]}"; do
   tr -s ' \n' ' ' <"$tmp/maintainer.log" | grep -qF "$words" ||
     { cat "$tmp/maintainer.log" >&2; die "the maintainer ${value:-(none)} ($how): the error does not say: $words"; }
   rm -rf "$tmp/maintainer"
-  name= email=
+  name='' email=''
 done
 
 step "a missing SQLite header is reported by configuration"
@@ -322,6 +322,7 @@ readme_block() {  # words that come shortly before the block
 }
 readme_database=$(readme_block "The one command for a package" | grep -o -- '-DPLAYLISTEDIT_DATABASE=[^ ]*' | sed 's/^[^=]*=//')
 [ -n "$readme_database" ] || fail "README's package command names no PLAYLISTEDIT_DATABASE"
+# shellcheck disable=SC2016 # the words as README writes them, backquotes and all
 first_run=$(readme_block 'The first run after `apt install`')
 [ "$(tail -n 1 <<<"$first_run")" == "playlistedit" ] || fail "README's first-run lines do not end by starting playlistedit"
 grep -qF "$(dirname "$readme_database")" <<<"$first_run" ||
