@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Builds playlistedit the way a packager does and checks what it installs:
 # configuration refuses a package build without a database path and a
-# relative database path (given with or without a type), and reports a
-# missing SQLite header; a staged install holds exactly the program, its
+# relative database path (given with or without a type), a package build
+# without a maintainer or with a placeholder one, and reports a missing
+# SQLite header; an install of a build whose database lies in the
+# builder's home warns when it goes outside that home; a staged install
+# holds exactly the program, its
 # menu entry, icons, manual page, metadata, the playlist table's definition
 # and documents, and each passes its validator; the manual page names the
 # files of the prefix it was installed under; the Debian package names its
 # run-time dependencies, passes lintian --pedantic with only the one
-# accepted informational tag, and carries the MIT (Expat) licence of
-# LICENSE. A first run as the manual page tells it: the program extracted
-# from the package, started before its database exists, fails and leaves
-# an empty file; the table made in that file with sqlite3 from the shipped
-# definition, it shows its window, writes a typed title and ends with
-# status 0 when closed. An install under another prefix reads the GTK
+# accepted informational tag, names the maintainer it was built with (in
+# its control file and its changelog) and no placeholder anywhere, and
+# carries the MIT (Expat) licence of LICENSE. A first run as the manual
+# page tells it: the program extracted from the package, started before its
+# database exists, fails and leaves an empty file; README's first-run lines
+# for the package, run without $USER in the environment, make the folder
+# and the table from the shipped definition; the program then shows its
+# window, writes a typed title and ends with status 0 when closed. An install under another prefix reads the GTK
 # resource file its manual page names, and the target uninstall removes
 # exactly what that install put in place.
 #
@@ -55,6 +60,39 @@ for given in PLAYLISTEDIT_DATABASE PLAYLISTEDIT_DATABASE:FILEPATH PLAYLISTEDIT_D
   rm -rf "$tmp/relative"
 done
 
+# A package names its maintainer, who can be reached: none given, or a
+# stand-in, stops the configuration. Each case: how it is given (-D, or
+# Debian's DEBFULLNAME|DEBEMAIL), the value, the words of the error.
+maintainer_cases=(
+  "none||needs the package's maintainer"
+  "-D|Seed 7e1c6adb maintainers <maintainers@users.noreply.c-seed-7e1c6adb.example>|is a placeholder"
+  "-D|playlistedit developers <developers@example.com>|is a placeholder"
+  "-D|Somebody <somebody@mail.example.org>|is a placeholder"
+  "-D|Somebody <somebody@playlistedit.invalid>|is a placeholder"
+  "-D|Somebody <somebody@localhost>|is a placeholder"
+  "-D|Maintainer placeholder <somebody@playlistedit.test>|is a placeholder"
+  "env|Your Name|your@address|is a placeholder"
+  "-D|playlistedit developers|must read \"Name <address>\""
+)
+for case in "${maintainer_cases[@]}"; do
+  IFS='|' read -r how value words <<<"$case"
+  given=()
+  case $how in
+    -D) given=("-DPLAYLISTEDIT_PACKAGE_MAINTAINER=$value") ;;
+    env) IFS='|' read -r _ name email words <<<"$case"; value="$name <$email>" ;;
+  esac
+  step "a package build with the maintainer ${value:-(none)} ($how) is refused"
+  if env -u DEBFULLNAME -u DEBEMAIL ${name:+DEBFULLNAME="$name"} ${email:+DEBEMAIL="$email"} \
+       cmake -S . -B "$tmp/maintainer" -G Ninja -DPLAYLISTEDIT_PACKAGE=ON -DPLAYLISTEDIT_DATABASE=/srv/music/playlist.db \
+       "${given[@]}" -DPLAYLISTEDIT_TESTS=OFF -DPLAYLISTEDIT_BENCH=OFF >"$tmp/maintainer.log" 2>&1; then
+    die "configuration with the maintainer ${value:-(none)} ($how) succeeded"
+  fi
+  tr -s ' \n' ' ' <"$tmp/maintainer.log" | grep -qF "$words" ||
+    { cat "$tmp/maintainer.log" >&2; die "the maintainer ${value:-(none)} ($how): the error does not say: $words"; }
+  rm -rf "$tmp/maintainer"
+  name='' email=''
+done
+
 step "a missing SQLite header is reported by configuration"
 mkdir "$tmp/no-header"
 if cmake -S . -B "$tmp/no-header/build" -G Ninja -DSQLite3_INCLUDE_DIR="$tmp/no-header" \
@@ -65,11 +103,13 @@ grep -q "sqlite3.h was not found" "$tmp/no-header.log" ||
   { cat "$tmp/no-header.log" >&2; die "the error does not name sqlite3.h"; }
 
 # --- The package build --------------------------------------------------------
-# The package's program opens the test database inside its build folder.
+# The package's program opens the test database inside its build folder. Its
+# maintainer is the test's own, at the domain kept for tests.
+maintainer="playlistedit install check <install-check@playlistedit.test>"
 step "building $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLAYLISTEDIT_PACKAGE=ON \
   -DPLAYLISTEDIT_DATABASE="$PWD/$build/e2e-db/playlist.db" -DPLAYLISTEDIT_TESTS=OFF \
-  -DPLAYLISTEDIT_BENCH=OFF -DPLAYLISTEDIT_WERROR=ON >/dev/null
+  -DPLAYLISTEDIT_BENCH=OFF -DPLAYLISTEDIT_WERROR=ON -DPLAYLISTEDIT_PACKAGE_MAINTAINER="$maintainer" >/dev/null
 cmake --build "$build" -j2
 database=$(sed -n 's/^PLAYLISTEDIT_DATABASE:FILEPATH=//p' "$build/CMakeCache.txt")
 # What an earlier, interrupted run installed into its temporary prefix.
@@ -117,6 +157,27 @@ for size in 16 32 48 64 128 256; do
   got=$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
   [ "$got" == "${size}x${size}" ] || die "the ${size}x${size} icon is $got"
 done
+
+# The install of a build whose database lies in the builder's home warns when
+# it goes outside that home, and only then. The builder's home is the HOME the
+# build was configured with: here a folder holding the database, or not.
+home_warning() {  # HOME at configuration, --prefix: prints the warning, if any
+  HOME="$1" cmake -S . -B "$build" >/dev/null
+  DESTDIR="$tmp/home-stage" cmake --install "$build" --prefix "$2" 2>&1 >/dev/null | tr -s ' \n' ' ' |
+    grep -o "playlistedit installed under .* for every user who runs it" || true
+  rm -rf "$tmp/home-stage"
+}
+step "an install outside the builder's home of a build whose database lies in that home warns"
+builder_home=$(dirname "$(dirname "$database")")
+warning=$(home_warning "$builder_home" /usr/local)
+expected_warning="playlistedit installed under /usr/local opens the database $database, in the home folder $builder_home of whoever configured this build, for every user who runs it"
+[ "$warning" == "$expected_warning" ] || die "the install under /usr/local warned: [${warning:-nothing}]"
+step "an install into that home, or of a build whose database lies elsewhere, does not warn"
+warning=$(home_warning "$builder_home" "$builder_home/.local")
+[ -z "$warning" ] || die "the install into the builder's home warned: $warning"
+warning=$(home_warning "$tmp/another-home" /usr/local)
+[ -z "$warning" ] || die "the install of a build whose database lies outside the builder's home warned: $warning"
+cmake -S . -B "$build" >/dev/null
 
 step "desktop-file-validate"
 desktop="$prefix/share/applications/$app_id.desktop"
@@ -171,6 +232,23 @@ for needed in libgtk2.0-0 libsqlite3-0; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || die "the package does not depend on $needed"
 done
 
+# A placeholder where someone is named by a mail address: the example
+# domains, the reserved .example, .invalid and localhost, the word itself,
+# README's stand-in left as it is. Prints the lines holding one.
+placeholders() {  # file...
+  grep -HniE '<[^<> @]+@[^<> ]+>' "$@" |
+    grep -iE '@([^ >]*\.)?example\.(com|net|org)>|\.(example|invalid|localhost)>|@localhost>|placeholder|your name <|<your@address>' || true
+}
+step "the package's maintainer: the one it was built with, no placeholder"
+[ "$(dpkg-deb -f "$deb" Maintainer)" == "$maintainer" ] ||
+  die "the package's Maintainer is [$(dpkg-deb -f "$deb" Maintainer)], not [$maintainer]"
+found=$(dpkg-deb -f "$deb" Maintainer | placeholders -)
+[ -z "$found" ] || die "the package's Maintainer is a placeholder: $found"
+# Where the project's sources could carry one into a package.
+found=$(placeholders dist/copyright dist/changelog dist/*.in dist/CMakeLists.txt CMakeLists.txt)
+[ -z "$found" ] || die "a placeholder maintainer or contact in the sources:
+$found"
+
 step "lintian --pedantic"
 # The one tag kept on purpose (README, Debian package).
 accepted=binary-has-unneeded-section
@@ -180,8 +258,14 @@ report=$(lintian --pedantic --display-info --fail-on error "$deb") ||
 unexpected=$(awk '/^[A-Z]: /{print $3}' <<<"$report" | sort -u | grep -vxF "$accepted" || true)
 [ -z "$unexpected" ] || die "lintian reports tags beyond $accepted: $unexpected"
 
-step "the licence: LICENSE, the package's copyright file"
 dpkg-deb -x "$deb" "$tmp/root"
+step "the package's changelog is signed by its maintainer"
+signed=$(zcat "$tmp/root/usr/share/doc/playlistedit/changelog.gz" | sed -n 's/^ -- \(.*\)  [A-Z][a-z][a-z], .*/\1/p' | sort -u)
+[ "$signed" == "$maintainer" ] || die "the package's changelog is signed by [$signed], not [$maintainer]"
+found=$(zcat "$tmp/root/usr/share/doc/playlistedit/changelog.gz" | placeholders - "$tmp/root/usr/share/doc/playlistedit/copyright")
+[ -z "$found" ] || die "a placeholder in the package's changelog or copyright file: $found"
+
+step "the licence: LICENSE, the package's copyright file"
 grep -qx "MIT License" LICENSE || die "LICENSE is not the MIT licence"
 grep -qx "Copyright (c) 2026 The playlistedit developers" LICENSE || die "LICENSE names another copyright holder"
 copyright="$tmp/root/usr/share/doc/playlistedit/copyright"
@@ -223,8 +307,36 @@ assert_eq 217 "$APP_STATUS" "exit status of a start without the database"
 grep -q "SQL Error: " "$E2E_TMP/first-start.log" || fail "no SQL error in the debug log of the failed start"
 if [ ! -f "$E2E_DB" ] || [ -s "$E2E_DB" ]; then fail "the failed start left no empty file at $E2E_DB"; fi
 
-step "first run: the table made in that file from the shipped definition"
-sqlite3 "$E2E_DB" <"$playlist_sql" || fail "sqlite3 could not make the table from $playlist_sql"
+step "first run: README's lines for the package, without \$USER in the environment"
+# The lines of README's block after "The first run after `apt install`", for
+# the database path of README's package command: the folder made yours, the
+# database made from the shipped definition, then the program. Here they are
+# run for this package's database, with the definition from the extracted
+# package, from nothing (the folder removed), in an environment holding PATH
+# alone, as a root shell or a container may. A stand-in for `sudo` runs the
+# command itself (the test cannot give a password); the command line is
+# expanded by the calling shell, before sudo, as it is there.
+readme_block() {  # words that come shortly before the block
+  awk -v words="$1" 'index($0, words) { found = 1 } found && /^```sh$/ { inside = 1; next }
+    inside && /^```$/ { exit } inside { print }' README.md
+}
+readme_database=$(readme_block "The one command for a package" | grep -o -- '-DPLAYLISTEDIT_DATABASE=[^ ]*' | sed 's/^[^=]*=//')
+[ -n "$readme_database" ] || fail "README's package command names no PLAYLISTEDIT_DATABASE"
+# shellcheck disable=SC2016 # the words as README writes them, backquotes and all
+first_run=$(readme_block 'The first run after `apt install`')
+[ "$(tail -n 1 <<<"$first_run")" == "playlistedit" ] || fail "README's first-run lines do not end by starting playlistedit"
+grep -qF "$(dirname "$readme_database")" <<<"$first_run" ||
+  fail "README's first-run lines do not name the folder of the database $readme_database"
+setup=$(head -n -1 <<<"$first_run" | sed -e "s|$(dirname "$readme_database")|$(dirname "$E2E_DB")|g" \
+  -e "s|/usr/share/|$tmp/root/usr/share/|g")
+mkdir -p "$tmp/sudo"
+printf '#!/bin/sh\nexec "$@"\n' >"$tmp/sudo/sudo"
+chmod +x "$tmp/sudo/sudo"
+rm -rf "$(dirname "$E2E_DB")"
+env -i PATH="$tmp/sudo:/usr/sbin:/usr/bin:/sbin:/bin" bash -e -c "$setup" ||
+  fail "README's first-run lines failed without \$USER:
+$setup"
+assert_eq "$(id -un)" "$(stat -c %U "$(dirname "$E2E_DB")")" "the owner of the database's folder"
 assert_eq "PLID:INTEGER:1 ATitel:TEXT:0 APfad:TEXT:0 ARegist:TEXT:0 AOpenv:TEXT:0 Af1:TEXT:0 Af2:TEXT:0 Af3:TEXT:0 Af4:TEXT:0 Af5:TEXT:0 Af6:TEXT:0" \
   "$(db_query "SELECT group_concat(name || ':' || type || ':' || pk, ' ') FROM pragma_table_info('PLIst')")" \
   "the columns of the table made from $playlist_sql"

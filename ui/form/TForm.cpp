@@ -29,6 +29,17 @@ gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;
 }
 
+// The window's X window was destroyed by another program (a session tool, a
+// window manager that crashed, `xdotool windowclose`): the window is gone for
+// good, so this is a close request that cannot be refused. Handled here, GTK
+// leaves the widgets standing; they are taken down at shutdown in their
+// usual order, as after a close.
+gboolean OnDestroyEvent(GtkWidget*, GdkEvent*, gpointer data)
+{
+    GuardedCall([&] { static_cast<TForm*>(data)->CloseRequested(); });
+    return TRUE;
+}
+
 }  // namespace
 
 void SetFormCloseHandler(std::function<void()> handler)
@@ -44,6 +55,7 @@ TForm::TForm(TComponent* owner) : TComponent(owner)
     gtk_container_add(GTK_CONTAINER(window_), fixed_);
     gtk_widget_show(fixed_);
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+    g_signal_connect(window_, "destroy-event", G_CALLBACK(OnDestroyEvent), this);
 }
 
 TForm::~TForm()
