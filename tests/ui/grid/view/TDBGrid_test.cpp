@@ -511,6 +511,42 @@ TEST_F(DBGridTest, AfterAFailedPostTheKeyboardIsBackWhereItWas)
     EXPECT_EQ(FileRows(), "3,Title 3;7,Title 2;9,Title 1");
 }
 
+// A click on another row gives the grid the keyboard before it moves; when
+// the move's post fails, the keyboard goes back to the control that had it
+// before the press (where Ctrl+Delete edits text and asks nothing), as after
+// a failed wheel turn, which never takes the focus.
+TEST_F(DBGridTest, AfterAFailedClickTheKeyboardIsBackInTheControlThatHadIt)
+{
+    Build(3);
+    SetErrorHandler([this](std::exception_ptr) {
+        errors.push_back("box");
+        window->SetActive(false);
+        window->SetActive(true);
+    });
+    // PLID 1 changed to 2 (taken), then the other control takes the keyboard.
+    window->Type("2");
+    Key(GDK_Return);
+    gtk_widget_grab_focus(window->Other());
+    Pump();
+    ASSERT_EQ(Query().State(), TDataSetState::dsEdit);
+
+    const GridRect row2 = Grid().Layout().CellRect(2, 1);
+    window->Click(grid->DrawingArea(), row2.x + 5, row2.y + 5);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Grid().CurrentRow(), 0);
+    EXPECT_EQ(Query().State(), TDataSetState::dsEdit);
+    EXPECT_TRUE(gtk_widget_has_focus(window->Other())) << "the keyboard is back where it was";
+    EXPECT_FALSE(gtk_widget_has_focus(grid->DrawingArea()));
+
+    // The same click with the grid's own keyboard: it stays in the grid.
+    gtk_widget_grab_focus(grid->DrawingArea());
+    Pump();
+    window->Click(grid->DrawingArea(), row2.x + 5, row2.y + 5);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(gtk_widget_has_focus(grid->DrawingArea()));
+    EXPECT_EQ(FileRows(), "1,Title 1;2,Title 2;3,Title 3");
+}
+
 TEST_F(DBGridTest, CellEditorRefusesAPasteItCannotHold)
 {
     Build(3);
