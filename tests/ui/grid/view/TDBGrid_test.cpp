@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -348,6 +349,16 @@ TEST_F(DBGridTest, MouseClickMovesWheelScrollsAndTheEditorOpensOnRelease)
     window->Click(grid->DrawingArea(), row2.x + 5, row2.y + 5);
     EXPECT_TRUE(gtk_widget_get_visible(grid->EditorWidget()))
         << "a click on the current cell opens the editor";
+    // ... with its whole text selected; F2 then drops the selection and puts
+    // the caret at the end.
+    GtkEditable* editable = GTK_EDITABLE(grid->EditorWidget());
+    int start = -1, end = -1;
+    EXPECT_TRUE(gtk_editable_get_selection_bounds(editable, &start, &end));
+    EXPECT_EQ(std::min(start, end), 0);
+    EXPECT_EQ(std::max(start, end), 6) << "(MEMO) selected whole";
+    Key(GDK_F2);
+    EXPECT_FALSE(gtk_editable_get_selection_bounds(editable, nullptr, nullptr));
+    EXPECT_EQ(gtk_editable_get_position(editable), 6);
 
     GdkEvent* scroll = gdk_event_new(GDK_SCROLL);
     scroll->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(grid->DrawingArea())));
