@@ -7,7 +7,11 @@
 #
 # Orca runs here with its own D-Bus session and accessibility bus, its
 # settings in a fresh folder (no first-run questions), its speech read from
-# its debug log; speech-dispatcher need not produce sound. Every wait is
+# its debug log. speech-dispatcher gets a silent output of the test's own (a
+# null ALSA device), so no sound server or sound card is needed: without
+# one, its default output fails and Orca hangs on its first utterance. A
+# run where speech-dispatcher cannot speak fails with that reason before
+# Orca starts. Every wait is
 # bounded: the whole test ends within ORCA_TEST_SECONDS (default 330), and a
 # failure shows the end of Orca's log. Nothing it started outlives it
 # (orca_session.py ends whatever is left: Orca, speech-dispatcher, the
@@ -24,6 +28,12 @@ if [ -z "${E2E_OWN_BUS:-}" ]; then
     XDG_RUNTIME_DIR="$ORCA_TEST_HOME/runtime"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
+  # speech-dispatcher reads the user's configuration in place of the
+  # machine's: its output modules play through ALSA, whose default device
+  # here swallows every sample.
+  mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
+  echo 'AudioOutputMethod "alsa"' >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
+  echo 'pcm.!default { type null }' >"$HOME/.asoundrc"
   seconds=${ORCA_TEST_SECONDS:-330}
   # The steps stop a little before the whole run is ended.
   export ORCA_TEST_DEADLINE=$(($(date +%s) + seconds - 20))
@@ -80,6 +90,17 @@ speech_run() {  # run [cells]
   "$PYTHON" "$SPEECH" "$ORCA_LOG" "$RESULTS" "$@" || failed+=" $1"
 }
 failed=
+
+# speech-dispatcher must finish an utterance before Orca can be heard at
+# all: spd-say starts it in the test's own runtime folder and waits for the
+# end of speaking. It stays running for Orca.
+if ! timeout 20 spd-say --wait "speech check" >"$E2E_TMP/spd-say.out" 2>&1; then
+  cat "$E2E_TMP/spd-say.out" >&2
+  for log in "$XDG_RUNTIME_DIR"/speech-dispatcher/log/*.log; do
+    [ -f "$log" ] && { echo "--- $log:" >&2; grep -a -i -E "error|fail" "$log" | tail -n 10 >&2; }
+  done
+  fail "Orca cannot speak: speech-dispatcher could not finish an utterance (no working speech output; waited at most 20 s)"
+fi
 
 # One display and its window manager for Orca and the programs.
 e2e_display wm
