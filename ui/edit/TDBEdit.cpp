@@ -116,6 +116,17 @@ void TDBEdit::DataChanged()
 {
     if (!link_.InOwnEdit())
         Reload();
+    TellRowState(false);
+}
+
+void TDBEdit::TellRowState(bool again)
+{
+    const TDataSet* ds = link_.DataSet();
+    const TDataSetState state = ds && ds->Active() ? ds->State() : TDataSetState::dsBrowse;
+    const char* text = state == TDataSetState::dsEdit     ? "row being edited"
+                       : state == TDataSetState::dsInsert ? "new row"
+                                                          : "";
+    SetAccessibleDescription(Widget(), text, again);
 }
 
 void TDBEdit::Link::RecordChanged(TField* field)
@@ -216,6 +227,8 @@ int TDBEdit::OnKeyPress(GtkWidget* widget, GdkEventKey* event, void* data)
             return FALSE;
         GuardedCall([&] { self->Reload(); });
         gtk_editable_select_region(GTK_EDITABLE(widget), 0, -1);
+        // The row stays being edited (or new): said again after the text.
+        self->TellRowState(true);
         return TRUE;
     case GDK_Return:
     case GDK_KP_Enter:
