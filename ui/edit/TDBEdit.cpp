@@ -8,6 +8,7 @@
 #include "ui/grid/accessible/GridAccessible.h"
 #include "ui/widgets/EntryText.h"
 #include "ui/widgets/ErrorSink.h"
+#include "ui/widgets/FocusedEntry.h"
 #include "ui/widgets/MessageBox.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -28,7 +29,8 @@ TDBEdit* Self(void* data)
 
 TDBEdit::TDBEdit(TComponent* owner) : TControl(owner), link_(*this)
 {
-    GtkWidget* entry = gtk_entry_new();
+    // Named and focused for screen readers as soon as it has the keyboard.
+    GtkWidget* entry = NewFocusedEntry();
     gtk_widget_show(entry);
     g_signal_connect(entry, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(entry, "key-press-event", G_CALLBACK(OnKeyPress), this);
