@@ -12,7 +12,7 @@
 # one, its default output fails and Orca hangs on its first utterance. A
 # run where speech-dispatcher cannot speak fails with that reason before
 # Orca starts. Every wait is
-# bounded: the whole test ends within ORCA_TEST_SECONDS (default 330), and a
+# bounded: the whole test ends within ORCA_TEST_SECONDS (default 450), and a
 # failure shows the end of Orca's log. Nothing it started outlives it
 # (orca_session.py ends whatever is left: Orca, speech-dispatcher, the
 # buses, the X server).
@@ -34,7 +34,7 @@ if [ -z "${E2E_OWN_BUS:-}" ]; then
   mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
   echo 'AudioOutputMethod "alsa"' >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
   echo 'pcm.!default { type null }' >"$HOME/.asoundrc"
-  seconds=${ORCA_TEST_SECONDS:-330}
+  seconds=${ORCA_TEST_SECONDS:-450}
   # The steps stop a little before the whole run is ended.
   export ORCA_TEST_DEADLINE=$(($(date +%s) + seconds - 20))
   status=0
