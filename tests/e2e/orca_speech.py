@@ -6,9 +6,10 @@ only makes the test slower; every wait is bounded, and no step starts after
 the deadline (ORCA_TEST_DEADLINE, seconds since the epoch).
 
   orca_speech.py LOG RESULTS RUN [CELLS]
-      presses the steps of RUN (program, empty, failed-write, stock) from
-      the table below, in the table's order; "click ROW COLUMN" is a left
-      click on a cell (counted from 0 as shown), whose screen point is a
+      presses the steps of RUN (program, empty, failed-write, writes,
+      title-taken, stock) from the table below, in the table's order;
+      "click ROW COLUMN" is a left click ("double-click ROW COLUMN" a
+      double click) on a cell (counted from 0 as shown), whose screen point is a
       "cell ROW COLUMN X Y" line of the file CELLS. What was heard is added
       to the file RESULTS.
   orca_speech.py LOG ready TEXT OFFSET
@@ -44,10 +45,12 @@ STOCK_MEMOS = ["(MEMO)", "(MEMO)"] + ["(memo)"] * 8
 # The runs: the program on three rows (PLID 1..3) with its edit box focused;
 # the program on an empty table; the program on three rows for a failed
 # write; the program on six rows (PLID 1..6) whose rows are written; a stock
-# GtkTreeView of three rows, its cursor on the first cell. A run presses the
+# GtkTreeView of three rows, its cursor on the first cell, and before it an
+# entry holding "Beta"; the program on three rows titled Alpha, Beta and
+# Gamma whose titles are UNIQUE (a title typed twice is refused). A run presses the
 # steps of every case in the table's order, so one case starts where the
 # case before it ended.
-RUNS = ("program", "empty", "failed-write", "writes", "stock")
+RUNS = ("program", "empty", "failed-write", "writes", "title-taken", "stock")
 
 
 class Case:
@@ -258,6 +261,69 @@ TABLE += [
     ),
 ]
 
+# The paths a blind user takes around a refused write and the row's state,
+# on three rows whose titles are UNIQUE (Alpha, Beta, Gamma); only PLID and
+# ATitel hold values.
+TITLE_ROW_1, TITLE_ROW_3 = (["%d." % plid, "(MEMO)", "(memo)", "(memo)", "(memo)", "(memo)"] for plid in (1, 3))
+TABLE += [
+    Case(
+        "The edit box reached after an error box and Escape in the grid is told with its name",
+        {
+            "title-taken": [
+                # (Typing replaces the selected placeholder.)
+                ("B e t a", ["row being edited", "Selection deleted."]),
+                ("Tab", ["Playlist.", "table with 3 rows 11 columns"] + TITLE_ROW_1 + ["row being edited."]),
+                (
+                    "Down",
+                    [
+                        "alert Error.",
+                        "SQL Error: constraint failed. Press OK to ignore and risk data corruption. "
+                        "Press Abort to kill the program.",
+                        "OK push button.",
+                    ],
+                ),
+                ("Return", TITLE_ROW_1 + ["row being edited."]),
+                ("Escape", ["change cancelled"]),
+                ("shift+Tab", ["ATitel text.", "(MEMO) selected."]),
+            ]
+        },
+        # The stock entry holds "Beta"; Shift+Tab from the tree view reaches it.
+        [("shift+Tab", ["text.", "Beta selected."])],
+    ),
+    Case(
+        "A double click on a cell of another row tells the row, then the editor the second press opens",
+        {
+            "title-taken": [
+                ("Tab", ["Playlist.", "table with 3 rows 11 columns"] + TITLE_ROW_1),
+                ("Right", ["ATitel column header (MEMO)"]),
+                ("double-click 2 1", TITLE_ROW_3 + ["text.", "(MEMO) selected.", "(MEMO)"]),
+            ]
+        },
+        # (A double click opens no editor in a GtkTreeView: it activates the row.)
+        # (Orca says the number once more after the stock view's row.)
+        [
+            ("Tab", ["Playlist.", "table with 2 rows 11 columns", "2."] + STOCK_MEMOS + ["2."]),
+            ("double-click 0 1", ["1."] + STOCK_MEMOS + ["1."]),
+        ],
+    ),
+    Case(
+        "Escape in the edit box after typing tells that the row is still being edited",
+        {
+            "title-taken": [
+                ("Escape", ["(MEMO)"]),
+                ("ctrl+Home", TITLE_ROW_1),
+                ("Home", ["PLID column header 1."]),
+                ("shift+Tab", ["ATitel text.", "(MEMO) selected."]),
+                # The first change puts the row into edit state, and the box says so.
+                ("x", ["row being edited", "Selection deleted."]),
+                # Escape drops the typed text; the row stays being edited.
+                ("Escape", ["(MEMO)", "selected", "row being edited", "(MEMO)"]),
+            ]
+        },
+        "no step: a GtkTreeView has no row state",
+    ),
+]
+
 # "SPEECH OUTPUT: 'text'" and then the voice: "{...}", "[{...}]" or
 # " voice=name{...}"; the echo of a key is its name and a space. A text of
 # several lines (an alert's message) goes on in lines indented by 18 spaces.
@@ -360,12 +426,15 @@ def cell_point(cells, row, column):
 
 def press(log, keys, cells):
     """Presses the keys (or clicks); false when Orca never got them."""
-    if keys.split()[0] in ("click", "wheel-up", "wheel-down"):
+    if keys.split()[0] in ("click", "double-click", "wheel-up", "wheel-down"):
         x, y = cell_point(cells, *keys.split()[1:])
         # (xdotool's --sync would wait for ever when the pointer is there.)
         subprocess.run(["xdotool", "mousemove", x, y], check=True, timeout=10)
         wait(lambda: subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True,
                                     timeout=10).stdout.startswith("x:%s y:%s " % (x, y)), 5)
+        if keys.split()[0] == "double-click":
+            subprocess.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True, timeout=10)
+            return True
         button = {"click": "1", "wheel-up": "4", "wheel-down": "5"}[keys.split()[0]]
         subprocess.run(["xdotool", "click", button], check=True, timeout=10)
         return True

@@ -12,7 +12,7 @@
 # one, its default output fails and Orca hangs on its first utterance. A
 # run where speech-dispatcher cannot speak fails with that reason before
 # Orca starts. Every wait is
-# bounded: the whole test ends within ORCA_TEST_SECONDS (default 330), and a
+# bounded: the whole test ends within ORCA_TEST_SECONDS (default 450), and a
 # failure shows the end of Orca's log. Nothing it started outlives it
 # (orca_session.py ends whatever is left: Orca, speech-dispatcher, the
 # buses, the X server).
@@ -34,7 +34,7 @@ if [ -z "${E2E_OWN_BUS:-}" ]; then
   mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
   echo 'AudioOutputMethod "alsa"' >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
   echo 'pcm.!default { type null }' >"$HOME/.asoundrc"
-  seconds=${ORCA_TEST_SECONDS:-330}
+  seconds=${ORCA_TEST_SECONDS:-450}
   # The steps stop a little before the whole run is ended.
   export ORCA_TEST_DEADLINE=$(($(date +%s) + seconds - 20))
   status=0
@@ -89,6 +89,9 @@ wait_spoken() {
 speech_run() {  # run [cells]
   "$PYTHON" "$SPEECH" "$ORCA_LOG" "$RESULTS" "$@" || failed+=" $1"
 }
+# ORCA_TEST_RUNS="failed-write stock" runs only those runs of the table (a
+# quicker look while working on one case); every run by default.
+wanted() { [ -z "${ORCA_TEST_RUNS:-}" ] || [[ " $ORCA_TEST_RUNS " == *" $1 "* ]]; }
 failed=
 
 # speech-dispatcher must finish an utterance before Orca can be heard at
@@ -116,6 +119,7 @@ wait_spoken "Screen reader on." 0
 
 # The program on three rows; the cells it clicks, as shown with the grid
 # scrolled to the top and left.
+if wanted program; then
 offset=$(log_size)
 make_playlist 3
 start_app
@@ -127,24 +131,30 @@ done >"$E2E_TMP/cells"
 speech_run program "$E2E_TMP/cells"
 assert_running
 assert_eq "1|2|3" "$(db_plids)" "rows after the keys"
+fi
 
 # An empty table.
+if wanted empty; then
 offset=$(log_size)
 restart_on_playlist 0
 wait_spoken "focus:[text | ATitel]" "$offset"
 speech_run empty
 assert_running
 assert_eq "" "$(db_plids)" "rows after the keys"
+fi
 
 # A failed write.
+if wanted failed-write; then
 offset=$(log_size)
 restart_on_playlist 3
 wait_spoken "focus:[text | ATitel]" "$offset"
 speech_run failed-write
 assert_running
 assert_eq "1|2|3" "$(db_plids)" "rows after the failed write"
+fi
 
 # Rows written by moves: read back from the file.
+if wanted writes; then
 offset=$(log_size)
 restart_on_playlist 6
 wait_spoken "focus:[text | ATitel]" "$offset"
@@ -158,17 +168,41 @@ assert_eq "3|4|5|6|7|8|99" "$(db_plids)" "rows after the writes"
 assert_eq "6|7|8" "$(db_query "SELECT group_concat(PLID, '|') FROM (SELECT PLID FROM PLIst WHERE ATitel = '(MEMO' ORDER BY PLID)")" \
   "rows whose title was written"
 kill_app
+fi
 
-# The stock tree view, its cursor on the first cell; it prints its cells'
-# screen points once shown.
+# A title the table holds already, refused by its UNIQUE constraint.
+if wanted title-taken; then
 offset=$(log_size)
-"$STOCK_TREEVIEW_BIN" 3 --cursor >"$E2E_TMP/stock.out" 2>&1 &
+kill_app
+make_db "CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, ATitel TEXT UNIQUE, APfad TEXT, ARegist TEXT, AOpenv TEXT,
+    Af1 TEXT, Af2 TEXT, Af3 TEXT, Af4 TEXT, Af5 TEXT, Af6 TEXT);
+  INSERT INTO PLIst (PLID, ATitel) VALUES (1, 'Alpha'), (2, 'Beta'), (3, 'Gamma');"
+start_app
+MAIN_WID=$(wait_window Form1)
+wait_active "$MAIN_WID"
+wait_spoken "focus:[text | ATitel]" "$offset"
+for row in 0 1 2; do
+  for column in 0 1 2; do echo "cell $row $column $(grid_cell_point "$MAIN_WID" $row $column)"; done
+done >"$E2E_TMP/cells"
+speech_run title-taken "$E2E_TMP/cells"
+assert_running
+assert_eq "Alpha|Beta|Gamma" "$(db_query "SELECT group_concat(ATitel, '|') FROM (SELECT ATitel FROM PLIst ORDER BY PLID)")" \
+  "titles after the refused title"
+kill_app
+fi
+
+# The stock tree view, its cursor on the first cell, and the entry before
+# it; it prints its cells' screen points once shown.
+if wanted stock; then
+offset=$(log_size)
+"$STOCK_TREEVIEW_BIN" 3 --cursor --entry >"$E2E_TMP/stock.out" 2>&1 &
 APP_PID=$!
 wait_window "Stock grid" >/dev/null
 wait_spoken "focus:[table cell | 1]" "$offset"
 for _ in $(seq 50); do grep -q "^cell 2 10 " "$E2E_TMP/stock.out" && break; sleep 0.1; done
 speech_run stock "$E2E_TMP/stock.out"
 kill_app
+fi
 
 report
 [ -z "$failed" ] || fail "what Orca spoke differs from the table in:$failed"

@@ -2,14 +2,17 @@
  * accessibility test: the same walk that checks the grid must pass on it, so
  * the walk checks what screen readers rely on, not the grid's own shape.
  *
- * Usage: stock_treeview ROWS [--cursor]. Shows rows 1..ROWS as the grid
+ * Usage: stock_treeview ROWS [--cursor] [--entry]. Shows rows 1..ROWS as the grid
  * does for the test playlist (PLID, "(MEMO)" for ATitel and APfad, "(memo)"
  * elsewhere) in a window titled "Stock grid". Insert adds an empty row
  * before the cursor row, Ctrl+Delete removes the cursor row. With --cursor
  * the cursor starts on the first cell, as the grid's does, and once the
  * window is shown the screen point of every cell's middle is printed, one
  * "cell ROW COLUMN X Y" line each (rows and columns counted from 0), for a
- * test that clicks a cell. */
+ * test that clicks a cell. With --entry a stock GtkEntry holding "Beta"
+ * stands before the tree view in the window's tab order, as the program's
+ * edit box stands before its grid (Shift+Tab from the tree view reaches
+ * it). */
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -114,11 +117,25 @@ int main(int argc, char** argv)
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Stock grid");
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 300);
+    gboolean cursor = FALSE, entry = FALSE;
+    for (int i = 2; i < argc; ++i) {
+        cursor = cursor || strcmp(argv[i], "--cursor") == 0;
+        entry = entry || strcmp(argv[i], "--entry") == 0;
+    }
     GtkWidget* scrolled = gtk_scrolled_window_new(NULL, NULL);
     gtk_container_add(GTK_CONTAINER(scrolled), view);
-    gtk_container_add(GTK_CONTAINER(window), scrolled);
+    if (entry) {
+        GtkWidget* box = gtk_vbox_new(FALSE, 0);
+        GtkWidget* text = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(text), "Beta");
+        gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), scrolled, TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(window), box);
+    } else {
+        gtk_container_add(GTK_CONTAINER(window), scrolled);
+    }
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-    if (argc > 2 && strcmp(argv[2], "--cursor") == 0) {
+    if (cursor) {
         GtkTreePath* first = gtk_tree_path_new_first();
         gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), first, gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0),
                                  FALSE);
@@ -126,6 +143,7 @@ int main(int argc, char** argv)
         g_signal_connect(window, "map-event", G_CALLBACK(on_map), view);
     }
     gtk_widget_show_all(window);
+    gtk_widget_grab_focus(view);
     gtk_main();
     return 0;
 }

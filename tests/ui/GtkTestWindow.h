@@ -7,6 +7,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <initializer_list>
+
 namespace pe::test {
 
 inline bool HaveDisplay()

@@ -8,6 +8,7 @@
 #include "ui/grid/accessible/GridAccessible.h"
 #include "ui/widgets/EntryText.h"
 #include "ui/widgets/ErrorSink.h"
+#include "ui/widgets/FocusedEntry.h"
 #include "ui/widgets/MessageBox.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -28,7 +29,8 @@ TDBEdit* Self(void* data)
 
 TDBEdit::TDBEdit(TComponent* owner) : TControl(owner), link_(*this)
 {
-    GtkWidget* entry = gtk_entry_new();
+    // Named and focused for screen readers as soon as it has the keyboard.
+    GtkWidget* entry = NewFocusedEntry();
     gtk_widget_show(entry);
     g_signal_connect(entry, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(entry, "key-press-event", G_CALLBACK(OnKeyPress), this);
@@ -116,6 +118,17 @@ void TDBEdit::DataChanged()
 {
     if (!link_.InOwnEdit())
         Reload();
+    TellRowState(false);
+}
+
+void TDBEdit::TellRowState(bool again)
+{
+    const TDataSet* ds = link_.DataSet();
+    const TDataSetState state = ds && ds->Active() ? ds->State() : TDataSetState::dsBrowse;
+    const char* text = state == TDataSetState::dsEdit     ? "row being edited"
+                       : state == TDataSetState::dsInsert ? "new row"
+                                                          : "";
+    SetAccessibleDescription(Widget(), text, again);
 }
 
 void TDBEdit::Link::RecordChanged(TField* field)
@@ -216,6 +229,8 @@ int TDBEdit::OnKeyPress(GtkWidget* widget, GdkEventKey* event, void* data)
             return FALSE;
         GuardedCall([&] { self->Reload(); });
         gtk_editable_select_region(GTK_EDITABLE(widget), 0, -1);
+        // The row stays being edited (or new): said again after the text.
+        self->TellRowState(true);
         return TRUE;
     case GDK_Return:
     case GDK_KP_Enter:

@@ -62,6 +62,7 @@ private:
         void DataSetChanged() override { owner_.DataChanged(); }
         void DataSetScrolled(int) override { owner_.DataChanged(); }
         void RecordChanged(TField* field) override;
+        void EditingChanged() override { owner_.TellRowState(false); }
         void UpdateData() override { owner_.WriteText(); }
 
     private:
@@ -69,6 +70,10 @@ private:
     };
 
     void DataChanged();
+    // The row's state as the box's accessible description, the way the
+    // grid's current cell carries it: "row being edited", "new row", or
+    // nothing while browsing; with again, told once more.
+    void TellRowState(bool again);
     bool CanModify() const noexcept;
     // Asks for edit state before a change; false when the change is dropped.
     bool BeginChange();

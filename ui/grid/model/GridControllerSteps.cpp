@@ -107,15 +107,21 @@ bool GridController::PressAt(const GridHit& hit)
 {
     // The focus coming in and the move are one step for a screen reader.
     const NoticeHold hold(view_);
-    if (view_)
-        view_->FocusGrid();
-    if (hit.area != GridHit::Area::Cell && hit.area != GridHit::Area::Indicator)
+    if ((hit.area != GridHit::Area::Cell && hit.area != GridHit::Area::Indicator) || !DataSetOpen()) {
+        if (view_)
+            view_->FocusGrid();
         return false;
-    const int row = topRow_ + hit.slot;
-    if (!DataSetOpen() || row >= RowsShown())
-        return false;
+    }
     bool onCurrentCell = false;
+    // The focus comes into the grid as part of the step, so a step that
+    // fails gives the keyboard back to the control that had it before the
+    // press (the edit box, whose typed title the move tried to write).
     UserStep([&] {
+        if (view_)
+            view_->FocusGrid();
+        const int row = topRow_ + hit.slot;
+        if (row >= RowsShown())
+            return;
         if (row != CurrentRow()) {
             WriteEditorText();
             MoveToRow(row);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -348,6 +349,16 @@ TEST_F(DBGridTest, MouseClickMovesWheelScrollsAndTheEditorOpensOnRelease)
     window->Click(grid->DrawingArea(), row2.x + 5, row2.y + 5);
     EXPECT_TRUE(gtk_widget_get_visible(grid->EditorWidget()))
         << "a click on the current cell opens the editor";
+    // ... with its whole text selected; F2 then drops the selection and puts
+    // the caret at the end.
+    GtkEditable* editable = GTK_EDITABLE(grid->EditorWidget());
+    int start = -1, end = -1;
+    EXPECT_TRUE(gtk_editable_get_selection_bounds(editable, &start, &end));
+    EXPECT_EQ(std::min(start, end), 0);
+    EXPECT_EQ(std::max(start, end), 6) << "(MEMO) selected whole";
+    Key(GDK_F2);
+    EXPECT_FALSE(gtk_editable_get_selection_bounds(editable, nullptr, nullptr));
+    EXPECT_EQ(gtk_editable_get_position(editable), 6);
 
     GdkEvent* scroll = gdk_event_new(GDK_SCROLL);
     scroll->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(grid->DrawingArea())));
@@ -509,6 +520,42 @@ TEST_F(DBGridTest, AfterAFailedPostTheKeyboardIsBackWhereItWas)
     window->Type("7");
     Key(GDK_Down);
     EXPECT_EQ(FileRows(), "3,Title 3;7,Title 2;9,Title 1");
+}
+
+// A click on another row gives the grid the keyboard before it moves; when
+// the move's post fails, the keyboard goes back to the control that had it
+// before the press (where Ctrl+Delete edits text and asks nothing), as after
+// a failed wheel turn, which never takes the focus.
+TEST_F(DBGridTest, AfterAFailedClickTheKeyboardIsBackInTheControlThatHadIt)
+{
+    Build(3);
+    SetErrorHandler([this](std::exception_ptr) {
+        errors.push_back("box");
+        window->SetActive(false);
+        window->SetActive(true);
+    });
+    // PLID 1 changed to 2 (taken), then the other control takes the keyboard.
+    window->Type("2");
+    Key(GDK_Return);
+    gtk_widget_grab_focus(window->Other());
+    Pump();
+    ASSERT_EQ(Query().State(), TDataSetState::dsEdit);
+
+    const GridRect row2 = Grid().Layout().CellRect(2, 1);
+    window->Click(grid->DrawingArea(), row2.x + 5, row2.y + 5);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Grid().CurrentRow(), 0);
+    EXPECT_EQ(Query().State(), TDataSetState::dsEdit);
+    EXPECT_TRUE(gtk_widget_has_focus(window->Other())) << "the keyboard is back where it was";
+    EXPECT_FALSE(gtk_widget_has_focus(grid->DrawingArea()));
+
+    // The same click with the grid's own keyboard: it stays in the grid.
+    gtk_widget_grab_focus(grid->DrawingArea());
+    Pump();
+    window->Click(grid->DrawingArea(), row2.x + 5, row2.y + 5);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(gtk_widget_has_focus(grid->DrawingArea()));
+    EXPECT_EQ(FileRows(), "1,Title 1;2,Title 2;3,Title 3");
 }
 
 TEST_F(DBGridTest, CellEditorRefusesAPasteItCannotHold)
