@@ -46,10 +46,4 @@ struct SqliteApi {
     decltype(&::sqlite3_trace_v2) trace_v2 = nullptr;
 };
 
-// The one result-code check: OK, ROW and DONE pass, every other code fails.
-constexpr bool Passes(int resultCode) noexcept
-{
-    return resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE;
-}
-
 }  // namespace pe
