@@ -165,14 +165,14 @@ std::string TimeOpen(const std::string& path)
     const double openTime = SecondsSince(start);
 
     long long events = 0;
-    sqlite3_trace_v2(EngineAccess::Handle(*program.connection), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW,
+    sqlite3_trace_v2(pe::EngineAccess::Handle(*program.connection), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW,
                      CountEngineEvent, &events);
     start = Clock::now();
     program.query->First();
     while (!program.query->Eof())
         program.query->Next();
     const double walkTime = SecondsSince(start);
-    sqlite3_trace_v2(EngineAccess::Handle(*program.connection), 0, nullptr, nullptr);
+    sqlite3_trace_v2(pe::EngineAccess::Handle(*program.connection), 0, nullptr, nullptr);
     return std::to_string(openTime) + " " + std::to_string(openCpu) + " " + std::to_string(walkTime) + " " +
            std::to_string(rows) + " " + std::to_string(events);
 }
