@@ -38,8 +38,4 @@ void GridAccessibleEvent(GtkWidget* area, const GridEvent& event) noexcept;
 // hold announces the cell the step ended on, once.
 void GridAccessibleHold(GtkWidget* area, bool hold) noexcept;
 
-// Names a widget's accessible, when an accessibility module is loaded (else
-// nothing is made).
-void SetAccessibleName(GtkWidget* widget, const std::string& name) noexcept;
-
 }  // namespace pe
