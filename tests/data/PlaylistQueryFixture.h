@@ -45,9 +45,9 @@ public:
     void RowsChanged(TRowsChange change, int at, int count) noexcept override
     {
         static const char* const names[] = {"read", "inserted", "posted", "cancelled", "deleted"};
-        std::string event = names[static_cast<int>(change)] + (" " + std::to_string(at));
+        std::string event = Concat({names[static_cast<int>(change)], " ", std::to_string(at)});
         if (change == TRowsChange::rcRead)
-            event += "+" + std::to_string(count);
+            event += Concat({"+", std::to_string(count)});
         else if (change == TRowsChange::rcCancelled && count > 0)
             event += " new";
         events.push_back(event);
