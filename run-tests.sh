@@ -13,6 +13,9 @@ scripts/check-format.sh
 scripts/check-engine-boundary.sh
 # Folders stand on floors: no include reaches a higher folder.
 scripts/check-layers.sh
+# Both checks against planted raw calls, a .hpp file, an untracked file in a
+# new folder and an unrelated class's Get().
+tests/scripts/check_scripts_test.sh
 build=build-tests
 # The tests' program opens a database inside the build folder, which the
 # end-to-end tests create, replace and remove case by case.

@@ -66,7 +66,9 @@ inline void CreatePlaylist(const std::string& path, int rows = kPlaylistRows)
             if (i % 50 != 0)
                 sqlite3_bind_text(insert, 2, title.data(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 3, folder.data(), static_cast<int>(folder.size()), SQLITE_TRANSIENT);
-            const std::string regist = "R" + std::to_string(i % 1000);
+            std::string regist =
+                "R";  // appended, not a literal + a temporary: GCC 12 -O3 warns wrongly there
+            regist += std::to_string(i % 1000);
             if (i % 3 != 0)
                 sqlite3_bind_text(insert, 4, regist.data(), static_cast<int>(regist.size()),
                                   SQLITE_TRANSIENT);

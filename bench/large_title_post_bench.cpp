@@ -16,6 +16,7 @@
 #include "data/dataset/TField.h"
 #include "data/dataset/TZQuery.h"
 #include "data/engine/DriverManager.h"
+#include "data/engine/EngineAccess.h"
 #include "support/ChildProcess.h"
 
 #include <sqlite3.h>
@@ -110,7 +111,7 @@ Figures PlainUpdate(const std::string& path, int round)
     pe::test::PlaylistQuery data(path);
     if (data.query->FieldByName("PLID")->AsLargeInt() != 1)
         throw std::runtime_error("dataset: the large row is not the first");
-    sqlite3* db = data.connection->Handle();
+    sqlite3* db = pe::EngineAccess::Handle(*data.connection);
     sqlite3_stmt* update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE OR ABORT main.\"PLIst\" SET \"APfad\"=? WHERE \"PLID\"=?", -1, &update,
                        nullptr);

@@ -13,6 +13,7 @@
 #include "data/dataset/TField.h"
 #include "data/dataset/TZQuery.h"
 #include "data/engine/DriverManager.h"
+#include "data/engine/EngineAccess.h"
 #include "data/engine/TZConnection.h"
 #include "support/ChildProcess.h"
 
@@ -164,14 +165,14 @@ std::string TimeOpen(const std::string& path)
     const double openTime = SecondsSince(start);
 
     long long events = 0;
-    sqlite3_trace_v2(program.connection->Handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, CountEngineEvent,
-                     &events);
+    sqlite3_trace_v2(pe::EngineAccess::Handle(*program.connection), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW,
+                     CountEngineEvent, &events);
     start = Clock::now();
     program.query->First();
     while (!program.query->Eof())
         program.query->Next();
     const double walkTime = SecondsSince(start);
-    sqlite3_trace_v2(program.connection->Handle(), 0, nullptr, nullptr);
+    sqlite3_trace_v2(pe::EngineAccess::Handle(*program.connection), 0, nullptr, nullptr);
     return std::to_string(openTime) + " " + std::to_string(openCpu) + " " + std::to_string(walkTime) + " " +
            std::to_string(rows) + " " + std::to_string(events);
 }

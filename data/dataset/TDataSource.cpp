@@ -2,6 +2,7 @@
 
 #include "data/base/Exceptions.h"
 #include "data/dataset/TDataSet.h"
+#include "data/dataset/TField.h"
 
 #include <algorithm>
 
@@ -157,6 +158,13 @@ bool TDataLink::Editing() const noexcept
 {
     TDataSet* dataSet = DataSet();
     return dataSet && dataSet->Editing();
+}
+
+bool TDataLink::MayChange(bool controlReadOnly, const TField* field) const noexcept
+{
+    const TDataSet* ds = DataSet();
+    return !controlReadOnly && !readOnly_ && ds && ds->Active() && ds->CanModify() &&
+           !(field && field->ReadOnly());
 }
 
 }  // namespace pe

@@ -70,6 +70,12 @@ public:
     bool Active() const noexcept;  // bound to an open dataset
     bool ReadOnly() const noexcept { return readOnly_; }
     void SetReadOnly(bool readOnly) noexcept { readOnly_ = readOnly; }
+    // The one rule for whether the link's control may change the current
+    // row, asked by the grid and the edit box alike: neither the control
+    // (its own ReadOnly) nor the link is read-only, the dataset is open and
+    // changeable, and, where the control changes one field, that field is
+    // not read-only.
+    bool MayChange(bool controlReadOnly, const TField* field = nullptr) const noexcept;
     // Records the link needs in the dataset's record window.
     int BufferCount() const noexcept { return bufferCount_; }
     void SetBufferCount(int count);

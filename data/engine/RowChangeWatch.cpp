@@ -1,6 +1,7 @@
 #include "data/engine/RowChangeWatch.h"
 
 #include "data/base/SameText.h"
+#include "data/engine/EngineAccess.h"
 #include "data/engine/SqliteApi.h"
 #include "data/engine/SqliteLibrary.h"
 #include "data/engine/TZConnection.h"
@@ -20,14 +21,14 @@ RowChangeWatch::RowChangeWatch(TZConnection& connection, std::string database, s
 {
     if (!connection_.Connected())
         return;
-    const SqliteApi& api = connection_.Api();
+    const SqliteApi& api = EngineAccess::Api(connection_);
     const SqliteCapabilities& can = connection_.Capabilities();
     if (can.countsAllChanges) {
-        countBefore_ = api.total_changes(connection_.Handle());
+        countBefore_ = api.total_changes(EngineAccess::Handle(connection_));
         counted_ = true;
     }
     if (can.tellsRowChanges) {
-        api.update_hook(connection_.Handle(), &RowChangeWatchHook::Told, this);
+        api.update_hook(EngineAccess::Handle(connection_), &RowChangeWatchHook::Told, this);
         notified_ = true;
     }
 }
@@ -35,7 +36,7 @@ RowChangeWatch::RowChangeWatch(TZConnection& connection, std::string database, s
 RowChangeWatch::~RowChangeWatch()
 {
     if (notified_ && connection_.Connected())
-        connection_.Api().update_hook(connection_.Handle(), nullptr, nullptr);
+        EngineAccess::Api(connection_).update_hook(EngineAccess::Handle(connection_), nullptr, nullptr);
 }
 
 void RowChangeWatch::Note(int operation, const char* database, const char* table, std::int64_t rowId) noexcept
@@ -58,7 +59,7 @@ long long RowChangeWatch::RowsCounted() const noexcept
 {
     if (!counted_ || !connection_.Connected())
         return -1;
-    return connection_.Api().total_changes(connection_.Handle()) - countBefore_;
+    return EngineAccess::Api(connection_).total_changes(EngineAccess::Handle(connection_)) - countBefore_;
 }
 
 bool RowChangeWatch::OtherRowsChanged(long long ownRows) const noexcept

@@ -48,10 +48,4 @@ struct SqliteApi {
     decltype(&::sqlite3_update_hook) update_hook = nullptr;
 };
 
-// The one result-code check: OK, ROW and DONE pass, every other code fails.
-constexpr bool Passes(int resultCode) noexcept
-{
-    return resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE;
-}
-
 }  // namespace pe

@@ -1,6 +1,7 @@
 #include "data/engine/Statement.h"
 
 #include "data/base/Exceptions.h"
+#include "data/engine/EngineAccess.h"
 #include "data/engine/SqliteApi.h"
 #include "data/engine/SqliteLibrary.h"
 #include "data/engine/TZConnection.h"
@@ -9,23 +10,61 @@
 
 namespace pe {
 
+static_assert(Passes(SQLITE_OK) && Passes(SQLITE_ROW) && Passes(SQLITE_DONE) && !Passes(SQLITE_ERROR));
+static_assert(static_cast<int>(StorageClass::Integer) == SQLITE_INTEGER &&
+              static_cast<int>(StorageClass::Real) == SQLITE_FLOAT &&
+              static_cast<int>(StorageClass::Text) == SQLITE_TEXT &&
+              static_cast<int>(StorageClass::Blob) == SQLITE_BLOB &&
+              static_cast<int>(StorageClass::Null) == SQLITE_NULL);
+
+StorageClass ColumnValue::Class() const noexcept
+{
+    return static_cast<StorageClass>(api_.column_type(Raw(stmt_), column_));
+}
+
+std::int64_t ColumnValue::Integer() const noexcept
+{
+    return api_.column_int64(Raw(stmt_), column_);
+}
+
+double ColumnValue::Real() const noexcept
+{
+    return api_.column_double(Raw(stmt_), column_);
+}
+
+std::string_view ColumnValue::Text() const noexcept
+{
+    const auto* text = reinterpret_cast<const char*>(api_.column_text(Raw(stmt_), column_));
+    if (!text)
+        return std::string_view("", 0);
+    return std::string_view(text, static_cast<std::size_t>(api_.column_bytes(Raw(stmt_), column_)));
+}
+
+std::string_view ColumnValue::Blob() const noexcept
+{
+    const auto* data = static_cast<const char*>(api_.column_blob(Raw(stmt_), column_));
+    if (!data)
+        return std::string_view("", 0);
+    return std::string_view(data, static_cast<std::size_t>(api_.column_bytes(Raw(stmt_), column_)));
+}
+
 Statement::Statement(TZConnection& connection, const std::string& sql)
-    : connection_(connection), api_(connection.Api()), sql_(sql)
+    : connection_(connection), api_(EngineAccess::Api(connection)), sql_(sql)
 {
     if (!connection_.Connected())
         throw EDatabaseError::ForComponent(connection_.Name(), "Not connected");
     const char* rest = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    int rc =
-        api_.prepare_v2(connection_.Handle(), sql_.c_str(), static_cast<int>(sql_.size() + 1), &stmt, &rest);
+    int rc = api_.prepare_v2(EngineAccess::Handle(connection_), sql_.c_str(),
+                             static_cast<int>(sql_.size() + 1), &stmt, &rest);
     if (rc != SQLITE_OK) {
         if (stmt)
             api_.finalize(stmt);
         connection_.Check(rc);
     }
     tail_ = rest ? static_cast<std::size_t>(rest - sql_.c_str()) : sql_.size();
-    stmt_ = stmt;
-    if (stmt_)
+    stmt_ = Opaque(stmt);
+    if (Raw(stmt_))
         connection_.RegisterStatement(this);
 }
 
@@ -37,8 +76,8 @@ bool Statement::TailHoldsMore() const
     while (rest < end) {
         const char* next = nullptr;
         sqlite3_stmt* stmt = nullptr;
-        const int rc =
-            api.prepare_v2(connection_.Handle(), rest, static_cast<int>(end - rest + 1), &stmt, &next);
+        const int rc = api.prepare_v2(EngineAccess::Handle(connection_), rest,
+                                      static_cast<int>(end - rest + 1), &stmt, &next);
         if (stmt)
             api.finalize(stmt);
         if (rc != SQLITE_OK || stmt)
@@ -50,9 +89,24 @@ bool Statement::TailHoldsMore() const
     return false;
 }
 
+bool Statement::Step()
+{
+    const int rc = api_.step(Raw(stmt_));
+    if (rc == SQLITE_ROW)
+        return true;
+    Finish(rc);
+    return false;
+}
+
+void Statement::Reset() noexcept
+{
+    if (stmt_)
+        api_.reset(Raw(stmt_));
+}
+
 void Statement::Finish(int rc)
 {
-    api_.reset(stmt_);
+    api_.reset(Raw(stmt_));
     connection_.Check(rc);
 }
 
@@ -63,16 +117,16 @@ void Statement::ExecuteOnce()
 
 int Statement::TryExecuteOnce() noexcept
 {
-    int rc = api_.step(stmt_);
+    int rc = api_.step(Raw(stmt_));
     while (rc == SQLITE_ROW)
-        rc = api_.step(stmt_);
-    api_.reset(stmt_);
+        rc = api_.step(Raw(stmt_));
+    api_.reset(Raw(stmt_));
     return rc;
 }
 
 int Statement::ColumnCount() const noexcept
 {
-    return connection_.Capabilities().readsValues ? api_.column_count(stmt_) : 0;
+    return connection_.Capabilities().readsValues ? api_.column_count(Raw(stmt_)) : 0;
 }
 
 namespace {
@@ -89,44 +143,44 @@ ColumnOrigin Statement::Origin(int column) const
     ColumnOrigin origin;
     if (!connection_.Capabilities().tellsOrigins)
         return origin;
-    origin.label = TextOrEmpty(api_.column_name(stmt_, column));
-    origin.originName = TextOrEmpty(api_.column_origin_name(stmt_, column));
-    origin.tableName = TextOrEmpty(api_.column_table_name(stmt_, column));
-    origin.databaseName = TextOrEmpty(api_.column_database_name(stmt_, column));
-    if (const char* declared = api_.column_decltype(stmt_, column))
+    origin.label = TextOrEmpty(api_.column_name(Raw(stmt_), column));
+    origin.originName = TextOrEmpty(api_.column_origin_name(Raw(stmt_), column));
+    origin.tableName = TextOrEmpty(api_.column_table_name(Raw(stmt_), column));
+    origin.databaseName = TextOrEmpty(api_.column_database_name(Raw(stmt_), column));
+    if (const char* declared = api_.column_decltype(Raw(stmt_), column))
         origin.declaredType = declared;
     return origin;
 }
 
 bool Statement::IsReadOnly() const noexcept
 {
-    return connection_.Capabilities().computesDefaults && api_.stmt_readonly(stmt_) != 0;
+    return connection_.Capabilities().computesDefaults && api_.stmt_readonly(Raw(stmt_)) != 0;
 }
 
 int Statement::ParameterCount() const noexcept
 {
-    return connection_.Capabilities().countsParameters ? api_.bind_parameter_count(stmt_) : 0;
+    return connection_.Capabilities().countsParameters ? api_.bind_parameter_count(Raw(stmt_)) : 0;
 }
 
 void Statement::ClearBindings()
 {
     if (connection_.Capabilities().clearsBindings)
-        connection_.Check(api_.clear_bindings(stmt_));
+        connection_.Check(api_.clear_bindings(Raw(stmt_)));
 }
 
 void Statement::BindNull(int index)
 {
-    connection_.Check(api_.bind_null(stmt_, index));
+    connection_.Check(api_.bind_null(Raw(stmt_), index));
 }
 
 void Statement::BindInteger(int index, std::int64_t value)
 {
-    connection_.Check(api_.bind_int64(stmt_, index, value));
+    connection_.Check(api_.bind_int64(Raw(stmt_), index, value));
 }
 
 void Statement::BindReal(int index, double value)
 {
-    connection_.Check(api_.bind_double(stmt_, index, value));
+    connection_.Check(api_.bind_double(Raw(stmt_), index, value));
 }
 
 // An empty text or BLOB is a value, not NULL: never a null pointer.
@@ -134,7 +188,7 @@ void Statement::BindText(int index, std::string_view text)
 {
     if (text.size() > static_cast<std::size_t>(INT_MAX))
         connection_.Check(SQLITE_TOOBIG);
-    connection_.Check(api_.bind_text(stmt_, index, text.data() ? text.data() : "",
+    connection_.Check(api_.bind_text(Raw(stmt_), index, text.data() ? text.data() : "",
                                      static_cast<int>(text.size()), SQLITE_STATIC));
 }
 
@@ -142,7 +196,7 @@ void Statement::BindBlob(int index, std::string_view data)
 {
     if (data.size() > static_cast<std::size_t>(INT_MAX))
         connection_.Check(SQLITE_TOOBIG);
-    connection_.Check(api_.bind_blob(stmt_, index, data.data() ? data.data() : "",
+    connection_.Check(api_.bind_blob(Raw(stmt_), index, data.data() ? data.data() : "",
                                      static_cast<int>(data.size()), SQLITE_STATIC));
 }
 
@@ -155,7 +209,7 @@ void Statement::Finalize() noexcept
 {
     if (!stmt_)
         return;
-    api_.finalize(stmt_);
+    api_.finalize(Raw(stmt_));
     stmt_ = nullptr;
     connection_.UnregisterStatement(this);
 }

@@ -5,8 +5,6 @@
 // ends (ResetOnExit), it is reset, so that its next use starts afresh.
 #pragma once
 
-#include "data/engine/SqliteApi.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,14 +14,28 @@
 namespace pe {
 
 class TZConnection;
+class Statement;
+struct SqliteApi;
+// The engine's statement handle, opaque: only the engine folder turns it
+// into the library's own type (EngineAccess.h).
+struct OpaqueStatement;
 
-// The storage class of a value, numbered as the engine numbers them.
+// The one result-code check: OK (0), ROW (100) and DONE (101) pass, every
+// other code fails (the codes checked against the library's constants where
+// the engine is called).
+constexpr bool Passes(int resultCode) noexcept
+{
+    return resultCode == 0 || resultCode == 100 || resultCode == 101;
+}
+
+// The storage class of a value, numbered as the engine numbers them (checked
+// against the library's constants where the engine reads them).
 enum class StorageClass : int {
-    Integer = SQLITE_INTEGER,
-    Real = SQLITE_FLOAT,
-    Text = SQLITE_TEXT,
-    Blob = SQLITE_BLOB,
-    Null = SQLITE_NULL,
+    Integer = 1,
+    Real = 2,
+    Text = 3,
+    Blob = 4,
+    Null = 5,
 };
 
 // One value of the row a statement stands on, read as the engine gives it:
@@ -33,42 +45,29 @@ enum class StorageClass : int {
 // reset.
 class ColumnValue {
 public:
-    ColumnValue(const SqliteApi& api, sqlite3_stmt* stmt, int column) noexcept
-        : api_(api), stmt_(stmt), column_(column)
-    {
-    }
     // The value of another column of the same row: a loop over a row's
     // values starts from one value and reads the statement only once.
     ColumnValue At(int column) const noexcept { return ColumnValue(api_, stmt_, column); }
-    StorageClass Class() const noexcept
-    {
-        return static_cast<StorageClass>(api_.column_type(stmt_, column_));
-    }
+    StorageClass Class() const noexcept;
     bool IsNull() const noexcept { return Class() == StorageClass::Null; }
-    std::int64_t Integer() const noexcept { return api_.column_int64(stmt_, column_); }
-    double Real() const noexcept { return api_.column_double(stmt_, column_); }
+    std::int64_t Integer() const noexcept;
+    double Real() const noexcept;
     // Every byte of the value as text, zero bytes included (a number as the
     // engine's text of it). Never a null pointer: NULL is "" of no bytes.
-    std::string_view Text() const noexcept
-    {
-        const auto* text = reinterpret_cast<const char*>(api_.column_text(stmt_, column_));
-        if (!text)
-            return std::string_view("", 0);
-        return std::string_view(text, static_cast<std::size_t>(api_.column_bytes(stmt_, column_)));
-    }
+    std::string_view Text() const noexcept;
     // Every byte of the value as a BLOB. Never a null pointer: an empty BLOB
     // (which the engine gives as a null pointer) is "" of no bytes.
-    std::string_view Blob() const noexcept
-    {
-        const auto* data = static_cast<const char*>(api_.column_blob(stmt_, column_));
-        if (!data)
-            return std::string_view("", 0);
-        return std::string_view(data, static_cast<std::size_t>(api_.column_bytes(stmt_, column_)));
-    }
+    std::string_view Blob() const noexcept;
 
 private:
+    friend class Statement;
+    ColumnValue(const SqliteApi& api, OpaqueStatement* stmt, int column) noexcept
+        : api_(api), stmt_(stmt), column_(column)
+    {
+    }
+
     const SqliteApi& api_;
-    sqlite3_stmt* stmt_;
+    OpaqueStatement* stmt_;
     int column_;
 };
 
@@ -93,9 +92,6 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    // The engine's handle of the statement, for the engine folder and for
-    // tests that watch the engine; nothing else in the program uses it.
-    sqlite3_stmt* Get() const noexcept { return stmt_; }
     // Whether the text held no statement, or the statement was finalized
     // (the connection closed first).
     bool Empty() const noexcept { return stmt_ == nullptr; }
@@ -112,14 +108,7 @@ public:
     // is done, the statement is reset and false comes back; on an engine
     // error it is reset and the error thrown through the connection's
     // result-code check (EZSQLException with the result code).
-    bool Step()
-    {
-        const int rc = api_.step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        Finish(rc);
-        return false;
-    }
+    bool Step();
     // Runs a statement to its end (rows it gives are passed over) and resets
     // it; an engine error throws through the result-code check.
     void ExecuteOnce();
@@ -127,11 +116,7 @@ public:
     // act before an error is reported: gives the step's result code.
     int TryExecuteOnce() noexcept;
     // Back to before the first row; the bound values stay.
-    void Reset() noexcept
-    {
-        if (stmt_)
-            api_.reset(stmt_);
-    }
+    void Reset() noexcept;
 
     // Resets the statement when the scope it is made in ends, however it
     // ends: a use that stops on a row leaves the statement ready.
@@ -173,13 +158,15 @@ public:
     void BindBlob(int index, std::string_view data);
 
 private:
+    friend class EngineAccess;  // the engine's handle, for the engine folder and the tests
+
     // After a step that gave no row: resets, and throws when rc is an error.
     void Finish(int rc);
 
     TZConnection& connection_;
     const SqliteApi& api_;  // the process library's table: the same object while the program runs
     std::string sql_;
-    sqlite3_stmt* stmt_ = nullptr;
+    OpaqueStatement* stmt_ = nullptr;
     std::size_t tail_ = 0;  // where the text after the first statement begins
 };
 

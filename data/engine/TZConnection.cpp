@@ -5,6 +5,7 @@
 #include "data/base/SameText.h"
 #include "data/base/ValueConvert.h"
 #include "data/engine/DriverManager.h"
+#include "data/engine/EngineAccess.h"
 #include "data/engine/SqliteApi.h"
 #include "data/engine/SqliteLibrary.h"
 #include "data/engine/Statement.h"
@@ -284,13 +285,13 @@ void TZConnection::Connect()
         OpeningHandle(TZConnection& c, SqliteLibrary& l, sqlite3* handle) : connection(c), library(l)
         {
             library.HandleOpened();
-            connection.handle_ = handle;
+            connection.handle_ = Opaque(handle);
         }
         ~OpeningHandle()
         {
             if (kept)
                 return;
-            sqlite3* handle = connection.handle_;
+            sqlite3* handle = Raw(connection.handle_);
             connection.handle_ = nullptr;
             library.Api().close(handle);
             library.HandleClosed();
@@ -301,7 +302,7 @@ void TZConnection::Connect()
 
     Check(rc);
     if (openObserver_)
-        openObserver_(db);
+        openObserver_();
     std::optional<std::string> encrypted = PropertyValue("encrypted");
     if (encrypted && IsTrue(*encrypted) && can.setsKey)
         Check(api.key(db, password_.data(), static_cast<int>(password_.size())));
@@ -360,7 +361,7 @@ void TZConnection::Disconnect()
         statement->Finalize();
     }
     tableInfo_.clear();
-    sqlite3* db = handle_;
+    sqlite3* db = Raw(handle_);
     handle_ = nullptr;
     int rc = Api().close(db);
     if (rc != SQLITE_OK) {
@@ -406,19 +407,19 @@ void TZConnection::AcceptSchemaVersion(const std::string& database, const std::s
 
 bool TZConnection::InAutocommit() const noexcept
 {
-    return !handle_ || !Capabilities().tellsAutocommit || Api().get_autocommit(handle_) != 0;
+    return !handle_ || !Capabilities().tellsAutocommit || Api().get_autocommit(Raw(handle_)) != 0;
 }
 
 long long TZConnection::Changes() const noexcept
 {
-    return handle_ && Capabilities().writesRows ? Api().changes(handle_) : 0;
+    return handle_ && Capabilities().writesRows ? Api().changes(Raw(handle_)) : 0;
 }
 
 std::optional<std::int64_t> TZConnection::LastInsertRowId() const noexcept
 {
     if (!handle_ || !Capabilities().tellsNewRowId)
         return std::nullopt;
-    return Api().last_insert_rowid(handle_);
+    return Api().last_insert_rowid(Raw(handle_));
 }
 
 void TZConnection::RegisterStatement(Statement* statement)

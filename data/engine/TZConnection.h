@@ -15,10 +15,11 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-
 namespace pe {
 
+// The engine's connection handle, opaque: only the engine folder turns it
+// into the library's own type (EngineAccess.h).
+struct OpaqueConnection;
 struct SqliteApi;
 struct SqliteCapabilities;
 class Statement;
@@ -53,9 +54,6 @@ public:
     void SetProperty(const std::string& name, const PropValue& value, LoadContext& context) override;
     void Loaded() override;
 
-    // For the query and the write-back; valid while connected.
-    sqlite3* Handle() const noexcept { return handle_; }
-    const SqliteApi& Api() const;
     // What the loaded library can do, decided when it was loaded.
     const SqliteCapabilities& Capabilities() const;
     // The result-code check: 0, 100 and 101 pass, any other code throws
@@ -93,10 +91,10 @@ public:
     // cannot tell.
     std::optional<std::int64_t> LastInsertRowId() const noexcept;
 
-    // Told of every new SQLite handle right after sqlite3_open succeeded and
-    // before any statement runs on it (diagnostics and tests watch the
-    // statements that reach the engine this way).
-    using OpenObserver = std::function<void(sqlite3* handle)>;
+    // Told of every new engine handle right after it opened and before any
+    // statement runs on it (diagnostics and tests watch the statements that
+    // reach the engine this way, with the handle EngineAccess gives them).
+    using OpenObserver = std::function<void()>;
     void SetOpenObserver(OpenObserver observer) { openObserver_ = std::move(observer); }
 
     // The stored Database value that stands for the path the program was
@@ -104,6 +102,10 @@ public:
     static constexpr const char* kConfiguredDatabase = "$(PLAYLISTEDIT_DATABASE)";
 
 private:
+    friend class EngineAccess;  // the engine's handle, for the engine folder and the tests
+
+    // The process library's function table.
+    const SqliteApi& Api() const;
     // Moves the UID/username, PWD/password and LibLocation entries out of
     // Properties into User, Password and LibraryLocation.
     void TakeOutLoginProperties();
@@ -119,7 +121,7 @@ private:
     int port_ = 0;
     std::vector<std::string> properties_;
     bool connectWanted_ = false;
-    sqlite3* handle_ = nullptr;
+    OpaqueConnection* handle_ = nullptr;
     std::vector<Statement*> statements_;
     std::vector<ConnectionClient*> dataSets_;
     struct TableInfoEntry {

@@ -23,7 +23,8 @@ using Type = CellView::Type;
 // and, for numbers, the engine's own text of it.
 struct EngineValue {
     OwnedCell value;
-    std::string text;  // INTEGER and REAL: the engine's text
+    std::string text;            // INTEGER and REAL: the engine's text
+    std::optional<double> real;  // TEXT: the engine's own reading of it as a real
 };
 
 // The value as its column holds it, or nothing when the column cannot hold
@@ -63,10 +64,13 @@ std::optional<OwnedCell> StoreInto(ColumnKind kind, const EngineValue& engine)
         if (in.type == Type::Real)
             return OwnedCell::Real(in.real);
         if (in.type == Type::Text) {
+            // A text the column takes as a number is stored as the engine
+            // reads it, which may be one step off the nearest double in the
+            // last bit; RealFromWholeText decides only whether it is one.
             std::optional<double> parsed = RealFromWholeText(in.bytes);
             if (!parsed)
                 return std::nullopt;
-            return OwnedCell::Real(*parsed);
+            return OwnedCell::Real(engine.real.value_or(*parsed));
         }
         return std::nullopt;
     case DefaultStorage::Text: {
@@ -165,6 +169,7 @@ std::vector<OwnedCell> ReadDefaultValues(TZConnection& connection, const std::st
             break;
         case StorageClass::Text:
             engine.value = OwnedCell::Text(std::string(value.Text()));
+            engine.real = value.Real();  // after the text: it converts the value in the engine
             break;
         case StorageClass::Blob:
             engine.value = OwnedCell::Blob(std::string(value.Blob()));

@@ -47,9 +47,9 @@ public:
     {
         static const char* const names[] = {"read",    "inserted",     "posted",       "cancelled",
                                             "deleted", "file changed", "file removed", "file inserted"};
-        std::string event = names[static_cast<int>(change)] + (" " + std::to_string(at));
+        std::string event = Concat({names[static_cast<int>(change)], " ", std::to_string(at)});
         if (change == TRowsChange::rcRead || change >= TRowsChange::rcFileChanged)
-            event += "+" + std::to_string(count);
+            event += Concat({"+", std::to_string(count)});
         else if (change == TRowsChange::rcCancelled && count > 0)
             event += " new";
         events.push_back(event);

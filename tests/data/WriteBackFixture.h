@@ -9,6 +9,7 @@
 #include "data/base/Exceptions.h"
 #include "data/engine/ConnectionFixture.h"
 #include "data/engine/DriverManager.h"
+#include "data/engine/EngineAccess.h"
 #include "data/engine/SqliteApi.h"
 #include "data/engine/TZConnection.h"
 #include "data/rows/ColumnKind.h"
@@ -263,7 +264,7 @@ protected:
         log.reset();
     }
 
-    bool InAutocommit() { return sqlite3_get_autocommit(connection.Handle()) != 0; }
+    bool InAutocommit() { return sqlite3_get_autocommit(EngineAccess::Handle(connection)) != 0; }
 
     // The message of the exception a write throws.
     template <typename Write> std::string FailureOf(Write write)

@@ -1,5 +1,6 @@
 #include "StatementLog.h"
 
+#include "data/engine/EngineAccess.h"
 #include "data/engine/SqliteApi.h"
 #include "data/engine/SqliteLibrary.h"
 #include "data/engine/TZConnection.h"
@@ -8,27 +9,27 @@ namespace pe::test {
 
 StatementLog::StatementLog(TZConnection& connection) : connection_(connection)
 {
-    connection_.SetOpenObserver([this](sqlite3* handle) { Attach(handle); });
+    connection_.SetOpenObserver([this] { Attach(EngineAccess::Handle(connection_)); });
     if (connection_.Connected())
-        Attach(connection_.Handle());
+        Attach(EngineAccess::Handle(connection_));
 }
 
 StatementLog::~StatementLog()
 {
     connection_.SetOpenObserver(nullptr);
-    const SqliteApi& api = connection_.Api();
+    const SqliteApi& api = EngineAccess::Api(connection_);
     if (connection_.Connected() && api.trace_v2)
-        api.trace_v2(connection_.Handle(), 0, nullptr, nullptr);
+        api.trace_v2(EngineAccess::Handle(connection_), 0, nullptr, nullptr);
 }
 
 bool StatementLog::Available() const noexcept
 {
-    return SqliteLibrary::Process().Loaded() && connection_.Api().trace_v2 != nullptr;
+    return SqliteLibrary::Process().Loaded() && EngineAccess::Api(connection_).trace_v2 != nullptr;
 }
 
 void StatementLog::Attach(sqlite3* handle)
 {
-    const SqliteApi& api = connection_.Api();
+    const SqliteApi& api = EngineAccess::Api(connection_);
     if (api.trace_v2)
         api.trace_v2(handle, SQLITE_TRACE_STMT, &StatementLog::OnTrace, this);
 }

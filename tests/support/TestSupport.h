@@ -2,8 +2,10 @@
 // SQLite connection (linked directly) to build and read back database files.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pe::test {
@@ -21,6 +23,17 @@ public:
 private:
     std::string path_;
 };
+
+// The texts end to end, appended in order. (Building a text as a literal +
+// a temporary std::string inserts in front, and GCC 12 at -O3 warns of an
+// overlapping copy there, -Wrestrict, wrongly.)
+inline std::string Concat(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (std::string_view part : parts)
+        out += part;
+    return out;
+}
 
 using Cell = std::optional<std::string>;  // nullopt: NULL
 using Rows = std::vector<std::vector<Cell>>;

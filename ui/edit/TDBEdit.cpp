@@ -1,11 +1,9 @@
 #include "ui/edit/TDBEdit.h"
 
-#include "data/dataset/ChangeRule.h"
-
 #include "data/base/Exceptions.h"
 #include "data/dataset/TDataSet.h"
 #include "data/dataset/TField.h"
-#include "ui/grid/accessible/GridAccessible.h"
+#include "ui/widgets/AccessibleName.h"
 #include "ui/widgets/EntryText.h"
 #include "ui/widgets/ErrorSink.h"
 #include "ui/widgets/FocusedEntry.h"
@@ -94,7 +92,7 @@ std::string TDBEdit::Text() const
 bool TDBEdit::CanModify() const noexcept
 {
     const TField* field = Field();
-    return field && ControlMayChange(link_, readOnly_, field);
+    return field && link_.MayChange(readOnly_, field);
 }
 
 void TDBEdit::SetEntryText(const std::string& text)

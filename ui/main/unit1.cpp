@@ -4,6 +4,7 @@
 #include "data/dataset/TField.h"
 #include "data/dataset/TZQuery.h"
 #include "data/engine/TZConnection.h"
+#include "ui/edit/TDBEdit.h"
 #include "ui/form/ClassRegistry.h"
 #include "ui/grid/view/TDBGrid.h"
 
@@ -18,7 +19,8 @@ void RegisterFormClasses()
     RegisterComponentClass("TLargeintField", NewComponent<TLargeintField>);
     RegisterComponentClass("TMemoField", NewComponent<TMemoField>);
     RegisterComponentClass("TDataSource", NewComponent<TDataSource>);
-    RegisterGridAndEditClasses();
+    RegisterComponentClass("TDBGrid", NewComponent<TDBGrid>);
+    RegisterComponentClass("TDBEdit", NewComponent<TDBEdit>);
 }
 
 }  // namespace pe

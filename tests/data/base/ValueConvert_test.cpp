@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -232,6 +235,53 @@ TEST(ValueConvertTest, RealReadersAgreeWithTheEngine)
         EXPECT_EQ(engine.Cast(c.text), c.read);
         EXPECT_EQ(RealFromWholeText(c.text), c.whole);
         EXPECT_EQ(engine.Stored(c.text), c.whole);
+    }
+}
+
+// How many doubles lie between two doubles of the same sign, plus one (0:
+// the same double, 1: neighbours).
+std::uint64_t StepsApart(double a, double b)
+{
+    const auto x = std::bit_cast<std::uint64_t>(a);
+    const auto y = std::bit_cast<std::uint64_t>(b);
+    return x > y ? x - y : y - x;
+}
+
+// Seeded random decimals of 1 to 25 significant digits, over the whole range
+// of a double and beyond it (subnormals, underflow to zero, overflow to
+// infinity), with either sign. Each reads as the nearest double, as the C
+// library's strtod reads it in the C locale; the engine's own reader (CAST,
+// and a REAL column's affinity) gives that double or its neighbour, rounding
+// the last bit the other way now and then (with the library of this
+// writing, about one text in a hundred, most of them near the bottom of the
+// normal range), and below the normal range up to two doubles off. The
+// whole-text reader takes every such text, as the column does.
+TEST(ValueConvertTest, RandomDecimalsReadAsTheNearestDouble)
+{
+    std::mt19937_64 random(20260318);
+    std::uniform_int_distribution<int> digitCount(1, 25), digit(0, 9), exponent(-345, 330), sign(0, 1);
+    const EngineReals engine;
+    for (int n = 0; n < 20000; ++n) {
+        std::string text = sign(random) ? "-" : "";
+        text += static_cast<char>('1' + digit(random) % 9);
+        const int count = digitCount(random);
+        if (count > 1)
+            text += '.';
+        for (int d = 1; d < count; ++d)
+            text += static_cast<char>('0' + digit(random));
+        text += 'e';
+        text += std::to_string(exponent(random));
+        SCOPED_TRACE(text);
+        const double read = RealFromText(text);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(read),
+                  std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr)));
+        ASSERT_EQ(RealFromWholeText(text), read);
+        const std::uint64_t steps = std::abs(read) < std::numeric_limits<double>::min() ? 2 : 1;
+        const double cast = engine.Cast(text);
+        ASSERT_LE(StepsApart(std::abs(read), std::abs(cast)), steps) << "the engine read " << cast;
+        const std::optional<double> stored = engine.Stored(text);
+        ASSERT_TRUE(stored.has_value());
+        ASSERT_LE(StepsApart(std::abs(read), std::abs(*stored)), steps) << "the column stored " << *stored;
     }
 }
 

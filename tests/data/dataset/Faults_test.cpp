@@ -388,8 +388,8 @@ std::string Version(const test::Cell& title, const test::Cell& path)
             } else {
                 const std::string id = q.Text("PLID");
                 query.Edit();
-                q.Field("ATitel").SetAsString("T" + std::to_string(k) + "-" + id);
-                q.Field("APfad").SetAsString("P" + std::to_string(k) + "-" + id);
+                q.Field("ATitel").SetAsString(test::Concat({"T", std::to_string(k), "-", id}));
+                q.Field("APfad").SetAsString(test::Concat({"P", std::to_string(k), "-", id}));
             }
             query.Post();
         }

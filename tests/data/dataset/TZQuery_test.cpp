@@ -1,4 +1,5 @@
 #include "data/dataset/TZQuery.h"
+#include "data/engine/EngineAccess.h"
 
 #include "data/PlaylistQueryFixture.h"
 #include "data/base/Exceptions.h"
@@ -393,7 +394,7 @@ TEST_F(TZQueryTest, FailedStepKeepsTheRowsAndTheNextMoveStepsAgain)
     ASSERT_EQ(q.query->RowsInMemory(), 10);
     q.query->MoveBy(3);
     // An interrupt makes the next step of the running statement fail.
-    sqlite3_interrupt(q.connection->Handle());
+    sqlite3_interrupt(EngineAccess::Handle(*q.connection));
     try {
         q.query->Last();
         FAIL() << "the step did not fail";

@@ -3,6 +3,7 @@
 #include "data/PlaylistQueryFixture.h"
 #include "data/PlaylistStatements.h"
 #include "data/base/Exceptions.h"
+#include "data/engine/EngineAccess.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/StatementLog.h"
 #include "support/TestSupport.h"
@@ -58,7 +59,7 @@ std::string RowCountMessage(int count)
 // Whether the connection is outside any transaction.
 bool InAutocommit(const PlaylistQuery& q)
 {
-    return sqlite3_get_autocommit(q.connection->Handle()) != 0;
+    return sqlite3_get_autocommit(EngineAccess::Handle(*q.connection)) != 0;
 }
 
 class ZQueryEditingTest : public ::testing::Test {

@@ -32,7 +32,7 @@ protected:
     {
         std::string ids;
         for (const auto& row : test::QuerySql(path_, "SELECT id FROM c ORDER BY id"))
-            ids += (ids.empty() ? "" : ",") + row[0].value_or("NULL");
+            ids += test::Concat({ids.empty() ? "" : ",", row[0].value_or("NULL")});
         return ids;
     }
 

@@ -4,6 +4,7 @@
 #include "data/engine/ConnectionFixture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <memory>

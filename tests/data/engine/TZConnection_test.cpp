@@ -1,3 +1,4 @@
+#include "data/engine/EngineAccess.h"
 #include "data/engine/TZConnection.h"
 
 #include "data/base/Exceptions.h"
@@ -150,18 +151,18 @@ TEST_F(TZConnectionTest, OpenSendsExactlyTheTwoSetupStatementsAndCloseNone)
     ASSERT_TRUE(connection->Connected());
     ASSERT_TRUE(log.Available());
     EXPECT_EQ(log.Statements(), kSetupStatements);
-    EXPECT_NE(connection->Api().get_autocommit(connection->Handle()), 0);
+    EXPECT_NE(EngineAccess::Api(*connection).get_autocommit(EngineAccess::Handle(*connection)), 0);
 
     // The cache size really reached the engine.
     log.Clear();
     Statement cacheSize(*connection, "PRAGMA cache_size");
-    ASSERT_EQ(connection->Api().step(cacheSize.Get()), SQLITE_ROW);
-    EXPECT_EQ(connection->Api().column_int64(cacheSize.Get(), 0), 10000);
+    ASSERT_EQ(EngineAccess::Api(*connection).step(EngineAccess::Handle(cacheSize)), SQLITE_ROW);
+    EXPECT_EQ(EngineAccess::Api(*connection).column_int64(EngineAccess::Handle(cacheSize), 0), 10000);
 
     log.Clear();
     connection->Disconnect();
     EXPECT_FALSE(connection->Connected());
-    EXPECT_EQ(cacheSize.Get(), nullptr) << "closing finalizes the statements still open";
+    EXPECT_EQ(EngineAccess::Handle(cacheSize), nullptr) << "closing finalizes the statements still open";
     EXPECT_TRUE(log.Statements().empty());
 }
 
@@ -176,10 +177,10 @@ TEST_F(TZConnectionTest, TheHandleIsOpenedWithoutAMutexOfItsOwn)
     const std::string path = dir_.File("new.db");
     auto connection = MakeConnection(path);
     connection->Connect();
-    EXPECT_EQ(sqlite3_db_mutex(connection->Handle()), nullptr);
+    EXPECT_EQ(sqlite3_db_mutex(EngineAccess::Handle(*connection)), nullptr);
     EXPECT_TRUE(std::filesystem::exists(path)) << "a missing file is created";
     Statement create(*connection, "CREATE TABLE t (a)");
-    connection->Check(connection->Api().step(create.Get()));
+    connection->Check(EngineAccess::Api(*connection).step(EngineAccess::Handle(create)));
     create.Finalize();
     connection->Disconnect();
     EXPECT_EQ(test::QuerySql(path, "SELECT count(*) FROM t")[0][0], "0");
@@ -189,7 +190,7 @@ TEST_F(TZConnectionTest, TheHandleIsOpenedWithoutAMutexOfItsOwn)
     plain->Connect();
     ASSERT_EQ(SqliteLibrary::Process().LoadedName(), kShim);
     EXPECT_EQ(SqliteLibrary::Process().Api().open_v2, nullptr);
-    EXPECT_NE(sqlite3_db_mutex(plain->Handle()), nullptr);
+    EXPECT_NE(sqlite3_db_mutex(EngineAccess::Handle(*plain)), nullptr);
 }
 
 TEST_F(TZConnectionTest, ReadingAndClosingSendNoTransactionStatement)
@@ -200,7 +201,7 @@ TEST_F(TZConnectionTest, ReadingAndClosingSendNoTransactionStatement)
     {
         Statement select(*connection, "SELECT * FROM PLIst");
         int rows = 0;
-        while (connection->Api().step(select.Get()) == SQLITE_ROW)
+        while (EngineAccess::Api(*connection).step(EngineAccess::Handle(select)) == SQLITE_ROW)
             ++rows;
         EXPECT_EQ(rows, 5);
     }
@@ -244,11 +245,11 @@ TEST_F(TZConnectionTest, ConnectingAnOpenConnectionSendsNothingAndSearchesNoLibr
     auto connection = MakeConnection(Playlist());
     test::StatementLog log(*connection);
     connection->SetConnected(true);
-    sqlite3* handle = connection->Handle();
+    sqlite3* handle = EngineAccess::Handle(*connection);
     log.Clear();
     connection->SetConnected(true);
     connection->Connect();
-    EXPECT_EQ(connection->Handle(), handle);
+    EXPECT_EQ(EngineAccess::Handle(*connection), handle);
     EXPECT_TRUE(log.Statements().empty());
     EXPECT_EQ(Searches(), 1);
 
@@ -470,11 +471,13 @@ TEST_F(TZConnectionTest, ReadOnlyFileOpensAndTheFirstWriteFails)
             for (const std::string& sql : log.Statements())
                 outcome += "|" + sql;
             Statement select(*connection, "SELECT count(*) FROM PLIst");
-            connection->Check(connection->Api().step(select.Get()));
-            outcome += "|rows " + std::to_string(connection->Api().column_int64(select.Get(), 0));
+            connection->Check(EngineAccess::Api(*connection).step(EngineAccess::Handle(select)));
+            outcome +=
+                "|rows " +
+                std::to_string(EngineAccess::Api(*connection).column_int64(EngineAccess::Handle(select), 0));
             select.Finalize();
             Statement remove(*connection, "DELETE FROM PLIst");
-            connection->Check(connection->Api().step(remove.Get()));
+            connection->Check(EngineAccess::Api(*connection).step(EngineAccess::Handle(remove)));
             outcome += "|written";
         } catch (const std::exception& error) {
             outcome += std::string("|") + error.what();
@@ -614,7 +617,8 @@ TEST_F(TZConnectionTest, UnknownProtocolIsRefusedBeforeAnyLibraryIsSearched)
 sqlite3_stmt* PrepareBehindTheConnectionsBack(TZConnection& connection)
 {
     sqlite3_stmt* stmt = nullptr;
-    connection.Api().prepare_v2(connection.Handle(), "SELECT 1", -1, &stmt, nullptr);
+    EngineAccess::Api(connection)
+        .prepare_v2(EngineAccess::Handle(connection), "SELECT 1", -1, &stmt, nullptr);
     return stmt;
 }
 
@@ -622,7 +626,7 @@ TEST_F(TZConnectionTest, FailedCloseRaisesTheFallbackTextAndCountsAsClosed)
 {
     auto connection = MakeConnection(Playlist());
     connection->Connect();
-    sqlite3* handle = connection->Handle();
+    sqlite3* handle = EngineAccess::Handle(*connection);
     sqlite3_stmt* stray = PrepareBehindTheConnectionsBack(*connection);
     ASSERT_NE(stray, nullptr);
     try {
@@ -633,7 +637,7 @@ TEST_F(TZConnectionTest, FailedCloseRaisesTheFallbackTextAndCountsAsClosed)
         EXPECT_EQ(error.ErrorCode(), SQLITE_BUSY);
     }
     EXPECT_FALSE(connection->Connected());
-    const SqliteApi& api = connection->Api();
+    const SqliteApi& api = EngineAccess::Api(*connection);
     api.finalize(stray);
     EXPECT_EQ(api.close(handle), SQLITE_OK);
 }
@@ -642,9 +646,9 @@ TEST_F(TZConnectionTest, DestructorReportsAFailedCloseWithoutThrowing)
 {
     auto connection = MakeConnection(Playlist());
     connection->Connect();
-    sqlite3* handle = connection->Handle();
+    sqlite3* handle = EngineAccess::Handle(*connection);
     sqlite3_stmt* stray = PrepareBehindTheConnectionsBack(*connection);
-    const SqliteApi& api = connection->Api();
+    const SqliteApi& api = EngineAccess::Api(*connection);
     testing::internal::CaptureStderr();
     EXPECT_NO_THROW(connection.reset());
     std::string reported = testing::internal::GetCapturedStderr();
@@ -660,10 +664,10 @@ TEST_F(TZConnectionTest, ClosingFinalizesEveryOpenStatement)
     connection->Connect();
     Statement first(*connection, "SELECT * FROM PLIst");
     Statement second(*connection, "SELECT PLID FROM PLIst");
-    ASSERT_EQ(connection->Api().step(first.Get()), SQLITE_ROW);
+    ASSERT_EQ(EngineAccess::Api(*connection).step(EngineAccess::Handle(first)), SQLITE_ROW);
     EXPECT_NO_THROW(connection->Disconnect());
-    EXPECT_EQ(first.Get(), nullptr);
-    EXPECT_EQ(second.Get(), nullptr);
+    EXPECT_EQ(EngineAccess::Handle(first), nullptr);
+    EXPECT_EQ(EngineAccess::Handle(second), nullptr);
     EXPECT_EQ(OpenHandles(), 0);
 }
 
@@ -682,12 +686,12 @@ protected:
     void InternalOpen() override
     {
         statement_ = std::make_unique<Statement>(connection_, "SELECT * FROM PLIst");
-        connection_.Check(connection_.Api().step(statement_->Get()));
+        connection_.Check(EngineAccess::Api(connection_).step(EngineAccess::Handle(*statement_)));
     }
     void InternalClose() noexcept override
     {
-        closes_.push_back(Name() +
-                          (statement_ && statement_->Get() ? ": statement still open" : ": too late"));
+        closes_.push_back(Name() + (statement_ && EngineAccess::Handle(*statement_) ? ": statement still open"
+                                                                                    : ": too late"));
         statement_.reset();
     }
 
@@ -744,10 +748,10 @@ TEST_F(TZConnectionTest, StatementErrorsGoThroughTheResultCodeCheck)
     for (const auto& t : tails) {
         SCOPED_TRACE(t.sql);
         Statement statement(*connection, t.sql);
-        EXPECT_NE(statement.Get(), nullptr);
+        EXPECT_NE(EngineAccess::Handle(statement), nullptr);
         EXPECT_EQ(statement.TailHoldsMore(), t.more);
     }
-    EXPECT_EQ(Statement(*connection, " -- only a comment").Get(), nullptr);
+    EXPECT_EQ(EngineAccess::Handle(Statement(*connection, " -- only a comment")), nullptr);
 }
 
 }  // namespace

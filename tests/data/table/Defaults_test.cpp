@@ -116,6 +116,27 @@ TEST_F(DefaultsTest, DefaultsAreStoredAsTheEngineStoresThem)
               (Rows{{"1"}}));
 }
 
+// A real column's default written as text is stored by the engine's own
+// reading of the text, which for these numbers is a step off the nearest
+// double in the last bit: the program's insert stores what the engine's own
+// insert of the same row stores, bit for bit, and the new row holds it.
+TEST_F(DefaultsTest, ARealDefaultWrittenAsTextIsTheEnginesReadingOfIt)
+{
+    Open("CREATE TABLE PLIst (PLID INTEGER PRIMARY KEY, r1 REAL DEFAULT '4.61135e-144', "
+         "r2 REAL DEFAULT ' 2.608559109e-305 ', r3 DOUBLE DEFAULT '9.951474631051854379885e14', "
+         "r4 FLOAT DEFAULT '1.102275598e-14', r5 REAL DEFAULT '6.60738983762736e-296');");
+    Values added(6);
+    writeBack->Insert(added);
+    ExecSql(path, "INSERT INTO PLIst DEFAULT VALUES;");
+    const std::vector<Values> file = ReadRows(path, "SELECT * FROM PLIst ORDER BY PLID");
+    ASSERT_EQ(file.size(), 2u);
+    for (std::size_t i = 1; i < added.size(); ++i) {
+        SCOPED_TRACE("column " + std::to_string(i));
+        EXPECT_TRUE(SameValue(file[1][i], file[0][i]));
+        EXPECT_TRUE(SameValue(added[i], file[0][i]));
+    }
+}
+
 TEST_F(DefaultsTest, ADefaultThatFailsFailsThePostAndWritesNothing)
 {
     // A default the library cannot compute (a function it lacks, in a table

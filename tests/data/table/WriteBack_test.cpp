@@ -1,6 +1,7 @@
 // The write-back on real database files: the statement texts that reach the
 // engine, the values that land in the file (read back with a second
 // connection), the one-row check with its savepoint, and the failures.
+#include "data/engine/EngineAccess.h"
 #include "data/table/WriteBack.h"
 
 #include "data/WriteBackFixture.h"
@@ -138,7 +139,7 @@ TEST_F(WriteBackTest, StatementsArePreparedOncePerTextAndReused)
     Values added(11);
     writeBack->Insert(added);
     writeBack->Delete(RowWithId(path, 3));
-    const std::set<sqlite3_stmt*> afterFirstRound = PreparedOn(connection.Handle());
+    const std::set<sqlite3_stmt*> afterFirstRound = PreparedOn(EngineAccess::Handle(connection));
 
     log->Clear();
     for (int round = 0; round < 3; ++round) {
@@ -150,7 +151,7 @@ TEST_F(WriteBackTest, StatementsArePreparedOncePerTextAndReused)
         writeBack->Insert(another);
         writeBack->Delete(another);
     }
-    EXPECT_EQ(PreparedOn(connection.Handle()), afterFirstRound);
+    EXPECT_EQ(PreparedOn(EngineAccess::Handle(connection)), afterFirstRound);
     // The three writes, the savepoint statements (its ROLLBACK prepared
     // before anything is written) and the schema cookie's, nothing else.
     EXPECT_EQ(afterFirstRound.size(), 8u);
@@ -273,8 +274,9 @@ TEST_F(WriteBackTest, WritesLeaveTheOpenQueryReadable)
     ExecSql(path, "DELETE FROM PLIst WHERE PLID=5;");
     // The query's own statement, half read, as while the grid shows rows.
     sqlite3_stmt* query = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(connection.Handle(), "SELECT PLID FROM PLIst", -1, &query, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(EngineAccess::Handle(connection), "SELECT PLID FROM PLIst", -1, &query, nullptr),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
     ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
 
@@ -416,9 +418,9 @@ TEST(DefinitionRaceTest, ChangeAsTheWriteStartsNeverTakesTheWrite)
         Writer writer(connection, ColumnsOf(path, "SELECT * FROM PLIst"));
         Db other(path);
         Race race{other.db};
-        const SqliteApi& api = connection.Api();
+        const SqliteApi& api = EngineAccess::Api(connection);
         ASSERT_NE(api.trace_v2, nullptr);
-        api.trace_v2(connection.Handle(), SQLITE_TRACE_STMT, ChangeAsTheWriteStarts, &race);
+        api.trace_v2(EngineAccess::Handle(connection), SQLITE_TRACE_STMT, ChangeAsTheWriteStarts, &race);
 
         auto old = RowWithId(path, 2);
         auto edited = old;
@@ -429,9 +431,9 @@ TEST(DefinitionRaceTest, ChangeAsTheWriteStartsNeverTakesTheWrite)
         } catch (const Exception& e) {
             error = e.Message();
         }
-        api.trace_v2(connection.Handle(), 0, nullptr, nullptr);
+        api.trace_v2(EngineAccess::Handle(connection), 0, nullptr, nullptr);
         ASSERT_TRUE(race.started);
-        EXPECT_TRUE(sqlite3_get_autocommit(connection.Handle()) != 0);
+        EXPECT_TRUE(sqlite3_get_autocommit(EngineAccess::Handle(connection)) != 0);
         if (race.result == SQLITE_OK) {
             // The other program's table, untouched by the write.
             EXPECT_EQ(error, "SQL Error: " + std::string(sqlite3_errstr(SQLITE_BUSY)));

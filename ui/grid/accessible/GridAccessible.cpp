@@ -69,35 +69,4 @@ void GridAccessibleUpdate(GtkWidget* widget) noexcept
         Sync(*area->table);
 }
 
-void SetAccessibleName(GtkWidget* widget, const std::string& name) noexcept
-{
-    if (!widget)
-        return;
-    AtkObjectFactory* factory = atk_registry_get_factory(atk_get_default_registry(), G_OBJECT_TYPE(widget));
-    if (!factory || G_TYPE_CHECK_INSTANCE_TYPE(factory, ATK_TYPE_NO_OP_OBJECT_FACTORY))
-        return;  // no accessibility module loaded
-    atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
-}
-
-void SetAccessibleDescription(GtkWidget* widget, const std::string& description, bool again) noexcept
-{
-    if (!widget)
-        return;
-    AtkObjectFactory* factory = atk_registry_get_factory(atk_get_default_registry(), G_OBJECT_TYPE(widget));
-    if (!factory || G_TYPE_CHECK_INSTANCE_TYPE(factory, ATK_TYPE_NO_OP_OBJECT_FACTORY))
-        return;  // no accessibility module loaded
-    AtkObject* accessible = gtk_widget_get_accessible(widget);
-    // ATK tells no first description; an empty one first makes every
-    // description after it a change a screen reader hears.
-    if (!accessible->description)
-        atk_object_set_description(accessible, "");
-    const char* told = atk_object_get_description(accessible);
-    const bool same = description == (told ? told : "");
-    if (same && !(again && !description.empty()))
-        return;
-    if (same)
-        atk_object_set_description(accessible, "");
-    atk_object_set_description(accessible, description.c_str());
-}
-
 }  // namespace pe

@@ -1,6 +1,5 @@
 #include "ui/grid/model/GridController.h"
 
-#include "data/dataset/ChangeRule.h"
 #include "ui/widgets/Utf8.h"
 
 #include "data/base/Exceptions.h"
@@ -248,13 +247,13 @@ GridIndicator GridController::IndicatorOf(int row) const noexcept
 
 bool GridController::AllowsChanges() const noexcept
 {
-    return options_.Has(GridOption::dgEditing) && ControlMayChange(link_, readOnly_);
+    return options_.Has(GridOption::dgEditing) && link_.MayChange(readOnly_);
 }
 
 bool GridController::CellAllowsChanges() const noexcept
 {
     const TField* field = ColumnField(currentColumn_);
-    return field && options_.Has(GridOption::dgEditing) && ControlMayChange(link_, readOnly_, field);
+    return field && options_.Has(GridOption::dgEditing) && link_.MayChange(readOnly_, field);
 }
 
 bool GridController::UntouchedNewRow() const noexcept

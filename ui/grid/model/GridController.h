@@ -130,7 +130,7 @@ public:
     bool HasFocus() const noexcept { return hasFocus_; }
 
     // The grid allows changes of rows (new rows, deletes): dgEditing and the
-    // rule every data control follows (ControlMayChange).
+    // rule every data control follows (TDataLink::MayChange).
     bool AllowsChanges() const noexcept;
     // ... and of the current cell: its field is not read-only either.
     bool CellAllowsChanges() const noexcept;

@@ -4,7 +4,6 @@
 #include "data/dataset/TDataSet.h"
 #include "data/dataset/TDataSource.h"
 #include "data/dataset/TField.h"
-#include "ui/edit/TDBEdit.h"
 #include "ui/form/ClassRegistry.h"
 #include "ui/form/ColorProperty.h"
 #include "ui/grid/accessible/GridAccessible.h"
@@ -735,14 +734,6 @@ void TDBGrid::Paint(GdkEventExpose* event) noexcept
     } catch (...) {
         // Painting shows what it can; nothing escapes into GTK.
     }
-}
-
-// ---------------------------------------------------------------------------
-
-void RegisterGridAndEditClasses()
-{
-    RegisterComponentClass("TDBGrid", NewComponent<TDBGrid>);
-    RegisterComponentClass("TDBEdit", NewComponent<TDBEdit>);
 }
 
 }  // namespace pe

@@ -128,7 +128,4 @@ private:
     std::optional<std::uint32_t> fixedColor_;
 };
 
-// Registers TDBGrid and TDBEdit with the window reader's class registry.
-void RegisterGridAndEditClasses();
-
 }  // namespace pe

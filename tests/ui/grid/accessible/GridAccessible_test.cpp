@@ -71,13 +71,13 @@ protected:
 
     static void OnRowInserted(AtkObject*, int row, int count, gpointer self)
     {
-        static_cast<GridAccessibleTest*>(self)->rowSignals.push_back("+" + std::to_string(row) + "," +
-                                                                     std::to_string(count));
+        static_cast<GridAccessibleTest*>(self)->rowSignals.push_back(
+            test::Concat({"+", std::to_string(row), ",", std::to_string(count)}));
     }
     static void OnRowDeleted(AtkObject*, int row, int count, gpointer self)
     {
-        static_cast<GridAccessibleTest*>(self)->rowSignals.push_back("-" + std::to_string(row) + "," +
-                                                                     std::to_string(count));
+        static_cast<GridAccessibleTest*>(self)->rowSignals.push_back(
+            test::Concat({"-", std::to_string(row), ",", std::to_string(count)}));
     }
     static void OnActive(AtkObject* table, gpointer cell, gpointer self)
     {
@@ -231,15 +231,15 @@ TEST_F(GridAccessibleTest, RowsAddedAndRemovedChangeTheChildrenAfterTheHeaders)
             const int at = atk_object_get_index_in_parent(child);
             place = at == static_cast<int>(index)
                         ? std::to_string(RowAt(self, at)) + "," + std::to_string(ColumnAt(self, at))
-                        : "<index " + std::to_string(at) + ">";
+                        : test::Concat({"<index ", std::to_string(at), ">"});
             g_object_unref(child);
         }
         static_cast<std::vector<Change>*>(list)->push_back(
-            {"+" + std::to_string(index) + " " + place, nullptr});
+            {test::Concat({"+", std::to_string(index), " ", place}), nullptr});
     };
     auto removed = +[](AtkObject*, guint index, gpointer child, gpointer list) {
         static_cast<std::vector<Change>*>(list)->push_back(
-            {"-" + std::to_string(index), static_cast<AtkObject*>(child)});
+            {test::Concat({"-", std::to_string(index)}), static_cast<AtkObject*>(child)});
     };
     g_signal_connect(table, "children-changed::add", G_CALLBACK(added), &changes);
     g_signal_connect(table, "children-changed::remove", G_CALLBACK(removed), &changes);

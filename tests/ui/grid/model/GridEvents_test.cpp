@@ -40,7 +40,7 @@ TEST_P(GridEvents, EachStepTellsWhatHappenedOnce)
     if (!c.plids.empty()) {
         std::string plids;
         for (const auto& row : test::QuerySql(f.dbPath, "SELECT PLID FROM PLIst ORDER BY PLID"))
-            plids += (plids.empty() ? "" : ",") + row[0].value_or("null");
+            plids += test::Concat({plids.empty() ? "" : ",", row[0].value_or("null")});
         EXPECT_EQ(plids, c.plids);
     }
 }

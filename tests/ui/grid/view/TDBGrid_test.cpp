@@ -66,7 +66,8 @@ protected:
     {
         std::string out;
         for (const auto& row : test::QuerySql(dbPath, "SELECT PLID, ATitel FROM PLIst ORDER BY PLID"))
-            out += (out.empty() ? "" : ";") + row[0].value_or("null") + "," + row[1].value_or("null");
+            out +=
+                test::Concat({out.empty() ? "" : ";", row[0].value_or("null"), ",", row[1].value_or("null")});
         return out;
     }
 };
