@@ -530,13 +530,7 @@ void TDataSet::Post()
     EndEdit();
     SetState(TDataSetState::dsBrowse);
     NotifyRowsChanged(TRowsChange::rcPosted, current_, 0);
-    std::exception_ptr error = FollowFileIfChanged();
-    try {
-        RefreshWindow();
-    } catch (...) {
-        if (!error)
-            error = std::current_exception();
-    }
+    std::exception_ptr error = ShowWritten();
     NotifyDataSetChanged();
     NotifyEditingChanged();
     if (error)
@@ -588,6 +582,16 @@ void TDataSet::Delete()
     if (current_ < 0)
         bof_ = eof_ = true;
     NotifyRowsChanged(TRowsChange::rcDeleted, index, 1);
+    std::exception_ptr error = ShowWritten();
+    NotifyDataSetChanged();
+    if (wasEditing)
+        NotifyEditingChanged();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+std::exception_ptr TDataSet::ShowWritten() noexcept
+{
     std::exception_ptr error = FollowFileIfChanged();
     try {
         RefreshWindow();
@@ -595,11 +599,7 @@ void TDataSet::Delete()
         if (!error)
             error = std::current_exception();
     }
-    NotifyDataSetChanged();
-    if (wasEditing)
-        NotifyEditingChanged();
-    if (error)
-        std::rethrow_exception(error);
+    return error;
 }
 
 std::exception_ptr TDataSet::FollowFileIfChanged() noexcept

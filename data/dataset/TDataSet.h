@@ -192,6 +192,10 @@ private:
     // refuses the change when the row under the cursor is no longer in the
     // file, so no change reaches a row through a key another row has taken.
     void CatchUpWithFile();
+    // After a post or delete: FollowFileIfChanged, then the record window
+    // refreshed; the first error of the two, for the caller to raise once
+    // the links have heard the outcome.
+    std::exception_ptr ShowWritten() noexcept;
     void BeginEdit(TDataSetState state, int insertAt);
     void EndEdit() noexcept;
 

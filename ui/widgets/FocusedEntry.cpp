@@ -1,5 +1,7 @@
 #include "ui/widgets/FocusedEntry.h"
 
+#include "ui/widgets/DerivedType.h"
+
 #include <atk/atk.h>
 #include <gtk/gtk.h>
 
@@ -60,13 +62,7 @@ GType AccessibleType()
     if (type)
         return type;
     const GType parent = ModuleEntryAccessibleType();
-    GTypeQuery query;
-    g_type_query(parent, &query);
-    GTypeInfo info{};
-    info.class_size = static_cast<guint16>(query.class_size);
-    info.class_init = AccessibleClassInit;
-    info.instance_size = static_cast<guint16>(query.instance_size);
-    type = g_type_register_static(parent, "PeFocusedEntryAccessible", &info, GTypeFlags(0));
+    type = DeriveType(parent, "PeFocusedEntryAccessible", AccessibleClassInit);
     return type;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/grid/accessible/GridAccessibleCell.h"
 #include "ui/grid/accessible/GridAccessibleState.h"
 #include "ui/grid/accessible/GridArea.h"
+#include "ui/widgets/DerivedType.h"
 
 #include <algorithm>
 #include <climits>
@@ -317,13 +318,7 @@ GType TableType()
         g_type_is_a(parent, ATK_TYPE_TABLE))
         parent = GTK_TYPE_ACCESSIBLE;
     tableStandalone = parent == GTK_TYPE_ACCESSIBLE;
-    GTypeQuery query;
-    g_type_query(parent, &query);
-    GTypeInfo info{};
-    info.class_size = static_cast<guint16>(query.class_size);
-    info.class_init = TableClassInit;
-    info.instance_size = static_cast<guint16>(query.instance_size);
-    type = g_type_register_static(parent, "PeGridAccessible", &info, GTypeFlags(0));
+    type = DeriveType(parent, "PeGridAccessible", TableClassInit);
     const GInterfaceInfo table{TableInterfaceInit, nullptr, nullptr};
     g_type_add_interface_static(type, ATK_TYPE_TABLE, &table);
     if (!g_type_is_a(parent, ATK_TYPE_SELECTION)) {
