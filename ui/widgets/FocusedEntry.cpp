@@ -62,7 +62,7 @@ GType AccessibleType()
     if (type)
         return type;
     const GType parent = ModuleEntryAccessibleType();
-    type = DeriveType(parent, "PeFocusedEntryAccessible", AccessibleClassInit);
+    type = pe::DeriveType(parent, "PeFocusedEntryAccessible", AccessibleClassInit);
     return type;
 }
 
