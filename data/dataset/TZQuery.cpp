@@ -297,16 +297,12 @@ bool TZQuery::FetchRow()
     }
 }
 
-// Stores the engine's current row as the engine gives it: each value with
-// its storage class and all its bytes, copied once, into the row's block. A
+// The engine's current row as the engine gives it: each value with its
+// storage class and all its bytes, copied once, into the row's block. A
 // number in a column of the Bytes form also keeps the engine's text of it,
-// which is what the field shows.
-void TZQuery::StoreEngineRow(const Statement& statement)
-{
-    Store().Append(BuildEngineRow(statement));
-}
-
-RowRef TZQuery::BuildEngineRow(const Statement& statement)
+// which is what the field shows. Built inside the row loop itself: a call
+// per row is a visible share of opening a large table.
+[[gnu::always_inline]] inline RowRef TZQuery::BuildEngineRow(const Statement& statement)
 {
     const ColumnValue first = statement.Value(0);
     const RowLayout& layout = Store().Layout();
@@ -343,6 +339,11 @@ RowRef TZQuery::BuildEngineRow(const Statement& statement)
         }
     }
     return builder.Build(Store().NextRowNo(), &Store().Arena());
+}
+
+void TZQuery::StoreEngineRow(const Statement& statement)
+{
+    Store().Append(BuildEngineRow(statement));
 }
 
 // Every row again, from the first: the statement is started anew and read

@@ -50,7 +50,8 @@ std::vector<std::string> GridRows(PlaylistQuery& q)
     for (int r = 0; r < q.query->RowsInMemory(); ++r) {
         std::string row;
         for (const char* name : kCompared)
-            row += (row.empty() ? "" : "|") + Shown(q.query->CellOfRow(r, q.Field(name).ColumnIndex()));
+            row += test::Concat(
+                {row.empty() ? "" : "|", Shown(q.query->CellOfRow(r, q.Field(name).ColumnIndex()))});
         rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end());
@@ -63,7 +64,7 @@ std::vector<std::string> FileRows(const std::string& file)
     for (const auto& values : QuerySql(file, "SELECT PLID, ATitel, ARegist, Af1 FROM PLIst")) {
         std::string row;
         for (const auto& value : values)
-            row += (row.empty() ? "" : "|") + value.value_or("null");
+            row += test::Concat({row.empty() ? "" : "|", value.value_or("null")});
         rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end());
