@@ -193,7 +193,6 @@ void WriteBack::Impl::Execute(std::string sql, std::vector<CellView> parameters,
     // The count of changed rows stays the engine's after the reset, until
     // the next write. The watch learns what the table's own rules changed
     // besides the row written.
-    otherRowsChanged = false;
     RowChangeWatch watch(connection, table.DatabaseName(), table.TableName());
     const int rc = write.TryExecuteOnce();
     const long long changes = Passes(rc) ? connection.Changes() : 0;
