@@ -27,8 +27,10 @@ struct TableState {
     AtkObject* editorCell = nullptr;                   // the cell the editor was reported in
     std::vector<std::string> titles;
     std::string currentName;
-    std::string notice;  // the current cell's description: its row's state
-    int topRow = 0;      // the rows and columns in view
+    std::string notice;       // its row's state
+    std::string position;     // where the cursor is, when reading the row it entered does not say
+    std::string description;  // the current cell's: the position, then the notice
+    int topRow = 0;           // the rows and columns in view
     int leftOffset = 0;
     // What the grid told since the cursor was last announced; told at the
     // end of the step (see GridAccessibleHold).
