@@ -88,6 +88,9 @@ TABLE = [
                 # its row read by the cells in view; the cell's description
                 # says the column and the row's PLID, which are not among them.
                 ("shift+Tab", RIGHT_PART + ["Af6, PLID 1."]),
+                # Up and Down with PLID out of view: the row's PLID, the column unchanged.
+                ("Down", RIGHT_PART + ["PLID 2."]),
+                ("Up", RIGHT_PART + ["PLID 1."]),
             ]
         },
         # Tab leaves a GtkTreeView; a click is its move to another row and column.
