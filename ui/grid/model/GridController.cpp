@@ -270,7 +270,7 @@ GridController::ScrollState GridController::SyncScrollState()
 {
     ScrollState state;
     state.rowCount = RecordCountOrZero();
-    Observe();  // counting read the remaining rows
+    Invalidate();  // counting read the remaining rows
     state.position = std::max(0, CurrentRow());
     state.page = layout_.FullyVisibleRows();
     state.dataWidth = layout_.DataWidth();
@@ -338,19 +338,6 @@ void GridController::AfterDataChange(bool closeEditor)
     NotifyEditor();
     if (view_)
         view_->ScrollStateChanged();
-}
-
-void GridController::Invalidate()
-{
-    Observe();
-    if (view_)
-        view_->InvalidateGrid();
-}
-
-void GridController::NotifyEditor()
-{
-    if (view_)
-        view_->EditorStateChanged();
 }
 
 // ---------------------------------------------------------------------------

@@ -15,10 +15,20 @@ namespace pe {
 // ---------------------------------------------------------------------------
 // What happened
 
+void GridController::AddListener(GridListener* listener)
+{
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void GridController::RemoveListener(GridListener* listener) noexcept
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
 void GridController::Emit(const GridEvent& event)
 {
-    if (view_)
-        view_->GridChanged(event);
+    Tell([&](GridListener& listener) { listener.GridChanged(event); });
 }
 
 void GridController::Observe()
@@ -27,7 +37,45 @@ void GridController::Observe()
     now.cursor = {CurrentRow(), currentColumn_};
     now.rows = RowsShown();
     now.state = IndicatorOf(now.cursor.row);
+    if (held_ == 0 && now.cursor.row >= 0) {
+        std::vector<ShownValue> values;
+        values.reserve(columns_.size());
+        for (int column = 0; column < static_cast<int>(columns_.size()); ++column)
+            values.push_back({columns_[column].fieldName, CellText(now.cursor.row, column)});
+        now.values = std::move(values);
+    } else if (held_ == 0) {
+        now.values.emplace();
+    }
     tracker_.Track(now, [this](const GridEvent& event) { Emit(event); });
+}
+
+void GridController::Invalidate()
+{
+    Observe();
+    Tell([](GridListener& listener) { listener.GridRefreshed(); });
+}
+
+// The listeners come up to date before the view opens, moves or closes the
+// editor widget: a screen reader hears of the editor inside its cell before
+// the editor takes the focus.
+void GridController::NotifyEditor()
+{
+    Tell([](GridListener& listener) { listener.GridRefreshed(); });
+    if (view_)
+        view_->EditorStateChanged();
+}
+
+GridController::NoticeHold::NoticeHold(GridController& grid) : grid_(grid)
+{
+    ++grid_.held_;
+    grid_.Tell([](GridListener& listener) { listener.GridStepHeld(true); });
+}
+
+GridController::NoticeHold::~NoticeHold()
+{
+    if (--grid_.held_ == 0)
+        grid_.Observe();  // the values the step ended with
+    grid_.Tell([](GridListener& listener) { listener.GridStepHeld(false); });
 }
 
 void GridController::EditorOpenedEvent()
@@ -99,14 +147,14 @@ GridHit GridController::HitTest(int x, int y) const
 
 void GridController::MouseUp(int x, int y, GridMouseButton button)
 {
-    const NoticeHold hold(view_);  // the editor a release opens is told once
+    const NoticeHold hold(*this);  // the editor a release opens is told once
     mouse_.Up(x, y, button);
 }
 
 bool GridController::PressAt(const GridHit& hit)
 {
     // The focus coming in and the move are one step for a screen reader.
-    const NoticeHold hold(view_);
+    const NoticeHold hold(*this);
     if ((hit.area != GridHit::Area::Cell && hit.area != GridHit::Area::Indicator) || !DataSetOpen()) {
         if (view_)
             view_->FocusGrid();

@@ -53,6 +53,7 @@ EditorCaret CaretOf(GtkWidget* entry)
 TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
 {
     controller_.SetView(this);
+    controller_.AddListener(this);
 
     // The grid's name for screen readers.
     area_ = NewGridArea(&controller_, "Playlist");
@@ -121,6 +122,7 @@ TDBGrid::TDBGrid(TComponent* owner) : TControl(owner)
 
 TDBGrid::~TDBGrid()
 {
+    controller_.RemoveListener(this);
     controller_.SetView(nullptr);
     DetachGridArea(area_);
     if (idleSource_)
@@ -170,10 +172,10 @@ void TDBGrid::SetProperty(const std::string& name, const PropValue& value, LoadC
         controller_.SetOptions(options);
     } else if (name == "Color") {
         color_ = ParseColor(name, value);
-        InvalidateGrid();
+        Repaint();
     } else if (name == "FixedColor") {
         fixedColor_ = ParseColor(name, value);
-        InvalidateGrid();
+        Repaint();
     } else if (name == "ReadOnly") {
         controller_.SetReadOnly(value.AsBoolean(name));
     } else {
@@ -189,23 +191,27 @@ void TDBGrid::Notification(TComponent* component) noexcept
 }
 
 // ---------------------------------------------------------------------------
+// GridListener: the painter draws from the controller's state as it is now,
+// so any change repaints. (The accessible table listens on its own.)
+
+void TDBGrid::GridChanged(const GridEvent& /*event*/) noexcept
+{
+    Repaint();
+}
+
+void TDBGrid::GridRefreshed() noexcept
+{
+    Repaint();
+}
+
+void TDBGrid::Repaint() noexcept
+{
+    if (area_)
+        gtk_widget_queue_draw(area_);
+}
+
+// ---------------------------------------------------------------------------
 // GridView
-
-void TDBGrid::InvalidateGrid()
-{
-    if (area_)
-        gtk_widget_queue_draw(area_);
-    GridAccessibleUpdate(area_);
-}
-
-// The painter draws from the controller's state as it is now: any event
-// repaints; the accessible table follows each one.
-void TDBGrid::GridChanged(const GridEvent& event)
-{
-    if (area_)
-        gtk_widget_queue_draw(area_);
-    GridAccessibleEvent(area_, event);
-}
 
 void TDBGrid::ScrollStateChanged()
 {
@@ -232,7 +238,6 @@ void TDBGrid::SyncScrollBars()
     gtk_adjustment_configure(hadjust_, state.leftOffset, 0, std::max<double>(state.dataWidth, view), 8,
                              std::max(1.0, view - 8), view);
     updatingScroll_ = false;
-    GridAccessibleUpdate(area_);  // rows read to count them
 }
 
 // Keys go where they are seen going: into the cell editor while it is
@@ -293,14 +298,8 @@ void TDBGrid::CopyToClipboard(const std::string& text)
                            static_cast<gint>(text.size()));
 }
 
-void TDBGrid::HoldCursorNotices(bool hold) noexcept
-{
-    GridAccessibleHold(area_, hold);
-}
-
 void TDBGrid::EditorStateChanged()
 {
-    GridAccessibleUpdate(area_);
     if (!controller_.EditorOpen()) {
         if (editorShown_) {
             editorShown_ = false;
@@ -514,7 +513,6 @@ int TDBGrid::OnFocusIn(GtkWidget*, GdkEventFocus*, void* data)
     TDBGrid* self = Self(data);
     if (!self->controller_.HasFocus())
         GuardedCall([&] { self->controller_.FocusEntered(); });
-    GridAccessibleUpdate(self->area_);  // the focus may have come back from the cell editor
     return FALSE;
 }
 

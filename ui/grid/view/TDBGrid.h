@@ -30,7 +30,7 @@ namespace pe {
 
 class TDataSource;
 
-class TDBGrid : public TControl, private GridView {
+class TDBGrid : public TControl, private GridView, private GridListener {
 public:
     explicit TDBGrid(TComponent* owner);
     ~TDBGrid() override;
@@ -60,16 +60,18 @@ protected:
     void Notification(TComponent* component) noexcept override;
 
 private:
+    // GridListener: any change repaints.
+    void GridChanged(const GridEvent& event) noexcept override;
+    void GridRefreshed() noexcept override;
+    void Repaint() noexcept;
+
     // GridView
-    void InvalidateGrid() override;
     void ScrollStateChanged() override;
     void EditorStateChanged() override;
     void FocusGrid() override;
     void LeaveGrid(bool forward) override;
     bool ConfirmDelete() override;
     void CopyToClipboard(const std::string& text) override;
-    void HoldCursorNotices(bool hold) noexcept override;
-    void GridChanged(const GridEvent& event) override;
     std::unique_ptr<GridFocusMark> MarkFocus() override;
     void ReportFailedStep(std::exception_ptr error, GridFocusMark* focus) override;
     class FocusMark;
