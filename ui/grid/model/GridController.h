@@ -2,7 +2,13 @@
 // column, the row window shown, the cell editor (its state is a
 // GridCellEditor), the mouse (its rules are GridMouse's) and the key table.
 // It works on the dataset only through its own data link; the GTK view feeds
-// it events and draws what it reports.
+// it events and draws what it reports. Its members are defined by job:
+// GridController.cpp (the data link, configuration, what is shown, focus),
+// GridControllerNavigation.cpp (scrolling and every move of the cursor),
+// GridControllerKeys.cpp (the keys' actions), GridControllerEditor.cpp (the
+// cell editor), GridControllerMouse.cpp (its side of the mouse rules) and
+// GridControllerSteps.cpp (what it tells its listeners, the hold of a user
+// step's notices, the undo of a failed step).
 #pragma once
 
 #include "data/dataset/TDataSource.h"

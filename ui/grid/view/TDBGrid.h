@@ -2,7 +2,9 @@
 // area paints the titles, the indicator column and the rows already in
 // memory; two scroll bars beside it; the cell editor is an entry placed over
 // the current cell. Every signal handler catches at its edge and hands an
-// error to ReportUncaught.
+// error to ReportUncaught. Defined in TDBGrid.cpp (widgets, the view's side
+// of the controller, painting), TDBGridProperties.cpp (stored properties)
+// and TDBGridSignals.cpp (the GTK signal handlers).
 #pragma once
 
 #include "ui/form/TControl.h"
