@@ -297,8 +297,9 @@ private:
     int held_ = 0;       // notice holds in force
 };
 
-// Holds the listeners' notices to assistive technologies for one step; the
-// last hold to end tells what the step changed first.
+// Holds the listeners' notices to assistive technologies for one step. When
+// the last hold ends, what the step ended with (the current row's values
+// among it) is told before the listeners are let go.
 class GridController::NoticeHold {
 public:
     explicit NoticeHold(GridController& grid);
