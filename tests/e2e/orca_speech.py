@@ -84,8 +84,10 @@ TABLE = [
                 ("End", ["Af6 column header (memo)"]),
                 # Tab at a row's end: the first cell of the next row.
                 ("Tab", ROW_2),
-                # Shift+Tab at a row's start: the last cell of the row before.
-                ("shift+Tab", RIGHT_PART),
+                # Shift+Tab at a row's start: the last cell of the row before,
+                # its row read by the cells in view; the cell's description
+                # says the column and the row's PLID, which are not among them.
+                ("shift+Tab", RIGHT_PART + ["Af6, PLID 1."]),
             ]
         },
         # Tab leaves a GtkTreeView; a click is its move to another row and column.
@@ -167,7 +169,9 @@ TABLE = [
     ),
     Case(
         "A click on another row's cell is told once, for that cell",
-        {"program": [("click 0 2", ROW_1)]},
+        # (The row is read from its first cell; the cell's description names
+        # the column clicked.)
+        {"program": [("click 0 2", ROW_1 + ["APfad."])]},
         [("click 0 2", ["1."] + STOCK_MEMOS)],
     ),
 ]

@@ -80,7 +80,7 @@ const gchar* CellDescription(AtkObject* object)
     PeGridCell* cell = CellOf(object);
     if (!cell->state || cell->state->current != cell)
         return "";
-    return cell->state->notice.c_str();
+    return cell->state->description.c_str();
 }
 
 gint CellIndexInParent(AtkObject* object)
@@ -95,15 +95,19 @@ GridRect CellRectOf(PeGridCell* cell, const GridController& grid)
     return grid.Layout().CellRect(cell->column, cell->row - grid.TopRow());
 }
 
-bool CellShowing(PeGridCell* cell, const GridController& grid)
+}  // namespace
+
+bool CellShowing(const GridController& grid, int row, int column)
 {
     const GridLayout& layout = grid.Layout();
-    const int slot = cell->row - grid.TopRow();
-    if (slot < 0 || slot >= layout.PartlyVisibleRows() || cell->column >= layout.ColumnCount())
+    const int slot = row - grid.TopRow();
+    if (slot < 0 || slot >= layout.PartlyVisibleRows() || column < 0 || column >= layout.ColumnCount())
         return false;
-    const GridRect r = CellRectOf(cell, grid);
+    const GridRect r = layout.CellRect(column, slot);
     return r.x + r.width > layout.FixedWidth() && r.x < layout.ClientWidth() && r.y < layout.ClientHeight();
 }
+
+namespace {
 
 AtkStateSet* CellRefStateSet(AtkObject* object)
 {
@@ -117,7 +121,7 @@ AtkStateSet* CellRefStateSet(AtkObject* object)
     for (AtkStateType type : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_FOCUSABLE,
                               ATK_STATE_SELECTABLE, ATK_STATE_TRANSIENT, ATK_STATE_SINGLE_LINE})
         atk_state_set_add_state(set, type);
-    if (CellShowing(cell, *grid))
+    if (CellShowing(*grid, cell->row, cell->column))
         atk_state_set_add_state(set, ATK_STATE_SHOWING);
     if (IsCurrentCell(cell, *grid)) {
         atk_state_set_add_state(set, ATK_STATE_SELECTED);

@@ -6,8 +6,9 @@
 #include <atk/atk.h>
 
 namespace pe {
+class GridController;
 struct TableState;
-}
+}  // namespace pe
 
 struct PeGridCell {
     AtkObject parent;
@@ -28,5 +29,8 @@ PeGridCell* CellOf(gpointer object);
 // Makes the cell current and gives the grid the focus, as a click would;
 // true when the cell is current afterwards.
 bool MoveToCellOf(PeGridCell* cell);
+// Whether the cell at row, column is on screen: a reader reads a row by the
+// cells that are.
+bool CellShowing(const GridController& grid, int row, int column);
 
 }  // namespace pe::gridaccessible

@@ -128,6 +128,31 @@ const char* StateText(GridIndicator indicator)
     }
 }
 
+// Entering a row, a reader reads the row's cells that are on screen, from
+// the first. Where that does not tell where the cursor went, the current
+// cell's description does: the column, when the step changed it (from
+// column `from`) together with the row and the reading does not begin with
+// it; the row's first cell (its key as shown), when it is off screen.
+std::string PositionText(const GridController& grid, int row, int column, int from)
+{
+    const int columns = ColumnCount(grid);
+    if (row < 0 || column < 0 || column >= columns)
+        return {};
+    int first = 0;
+    while (first < columns && !CellShowing(grid, row, first))
+        ++first;
+    std::string text;
+    if (from >= 0 && from != column && column != first)
+        text = grid.Columns()[column].title;
+    const std::string key = grid.CellText(row, 0);
+    if (first != 0 && !key.empty()) {
+        if (!text.empty())
+            text += ", ";
+        text += grid.Columns()[0].title + " " + key;
+    }
+    return text;
+}
+
 // The closed editor leaves its cell's children. Its parent stays the cell
 // (it is hidden and reached from nowhere): a screen reader handles the focus
 // coming back after the cell has told it the editor went, and must still
@@ -344,6 +369,10 @@ void Sync(TableState& state)
     const bool cellGone = !state.current || !state.current->state;
     const bool moved = outcome.moved || cellGone;
     const bool rowEntered = outcome.rowEntered || cellGone;
+    if (moved || (focused && !state.focused)) {
+        const int from = moved && state.current ? state.current->column : column;
+        state.position = rowEntered ? PositionText(*grid, row, column, from) : std::string();
+    }
     if (moved) {
         PeGridCell* old = state.current;
         if (old) {
@@ -426,6 +455,12 @@ void Sync(TableState& state)
             tell = true;
         }
     }
+    if (tell)
+        state.position.clear();  // a change on the same cell is told on its own
+    state.description = state.position;
+    if (!state.description.empty() && !notice.empty())
+        state.description += ", ";
+    state.description += notice;
     if (notice != state.notice || tell) {
         state.notice = notice;
         if (tell && state.current && focused && !state.editorOpen && !notice.empty())

@@ -32,8 +32,10 @@ struct TableState : GridListener {
     PeGridCell* current = nullptr;                     // owned: the cell at the cursor
     AtkObject* editorCell = nullptr;                   // the cell the editor was reported in
     std::vector<std::string> titles;
-    std::string notice;  // the current cell's description: its row's state
-    int topRow = 0;      // the rows and columns in view
+    std::string notice;       // its row's state
+    std::string position;     // where the cursor is, when reading the row it entered does not say
+    std::string description;  // the current cell's: the position, then the notice
+    int topRow = 0;           // the rows and columns in view
     int leftOffset = 0;
     int hold = 0;  // the steps in progress (the grid's and the table's own)
     // What the grid told since the cursor was last announced; told at the

@@ -428,21 +428,46 @@ TEST_F(GridAccessibleTest, ARowAndColumnMoveIsAnnouncedOnce)
         guint key;
         GdkModifierType state;
         std::vector<std::string> announced;
+        // The current cell's description: where the cursor is, when a reader
+        // reading the row's cells in view from the first does not say it.
+        std::string description;
     };
     const GdkModifierType none = static_cast<GdkModifierType>(0);
     const std::vector<Step> steps{
-        {GDK_End, none, {"0,10 (memo)"}},
-        {GDK_Tab, none, {"1,0 2"}},                           // row end: the next row's first cell
-        {GDK_ISO_Left_Tab, GDK_SHIFT_MASK, {"0,10 (memo)"}},  // row start: the row before, last cell
+        {GDK_End, none, {"0,10 (memo)"}, ""},  // same row: the column header is read with the cell
+        {GDK_Tab, none, {"1,0 2"}, ""},        // row end: the next row's first cell, read first
+        // Row start: the row before, last cell; PLID is scrolled out of view.
+        {GDK_ISO_Left_Tab, GDK_SHIFT_MASK, {"0,10 (memo)"}, "Af6, PLID 1"},
+        {GDK_Down, none, {"1,10 (memo)"}, "PLID 2"},     // the same column, PLID still out of view
+        {GDK_Insert, none, {"1,10 (memo)"}, "new row"},  // no PLID yet; the state says it
+        {GDK_Escape, none, {"1,10 (memo)"}, "PLID 2"},
+        {GDK_Left, none, {"1,9 (memo)"}, ""},  // same row: the header is read
+    };
+    auto description = [&] {
+        AtkObject* cell = atk_table_ref_at(ATK_TABLE(Table()), grid->Controller().CurrentRow(),
+                                           grid->Controller().CurrentColumn());
+        std::string text = cell ? atk_object_get_description(cell) : "<none>";
+        if (cell)
+            g_object_unref(cell);
+        return text;
     };
     for (const Step& step : steps) {
         active.clear();
         Key(step.key, step.state);
         EXPECT_EQ(active, step.announced) << "key " << gdk_keyval_name(step.key);
+        EXPECT_EQ(description(), step.description) << "key " << gdk_keyval_name(step.key);
     }
     active.clear();
     grid->Controller().MoveToCell(2, 1);
     EXPECT_EQ(active, std::vector<std::string>{"2,1 (MEMO)"});
+    // Scrolled back just far enough to show ATitel: the row is read from it,
+    // and PLID is out of view.
+    EXPECT_EQ(description(), "PLID 3");
+    Key(GDK_Home);
+    active.clear();
+    grid->Controller().MoveToCell(1, 2);  // as a click: PLID in view, the row read from it
+    EXPECT_EQ(active, std::vector<std::string>{"1,2 (MEMO)"});
+    EXPECT_EQ(description(), "APfad");
     EXPECT_TRUE(errors.empty());
 }
 
