@@ -6,13 +6,10 @@
 #include <atk/atk.h>
 #include <gtk/gtk.h>
 
-#include <algorithm>
-
 namespace pe {
 
 using gridaccessible::AreaOf;
 using gridaccessible::Detach;
-using gridaccessible::Sync;
 
 GtkWidget* NewGridArea(GridController* controller, const std::string& name)
 {
@@ -48,25 +45,8 @@ void DetachGridArea(GtkWidget* widget) noexcept
 void GridAccessibleHold(GtkWidget* widget, bool hold) noexcept
 {
     PeGridArea* area = AreaOf(widget);
-    if (!area)
-        return;
-    area->hold = std::max(0, area->hold + (hold ? 1 : -1));
-    if (area->hold == 0 && area->table)
-        Sync(*area->table);
-}
-
-void GridAccessibleEvent(GtkWidget* widget, const GridEvent& event) noexcept
-{
-    PeGridArea* area = AreaOf(widget);
     if (area && area->table)
-        gridaccessible::Apply(*area->table, event);
-}
-
-void GridAccessibleUpdate(GtkWidget* widget) noexcept
-{
-    PeGridArea* area = AreaOf(widget);
-    if (area && area->table)
-        Sync(*area->table);
+        gridaccessible::Hold(*area->table, hold);
 }
 
 }  // namespace pe

@@ -207,7 +207,23 @@ void Apply(TableState& state, const GridEvent& event)
         return;
     case K::EditorClosed:
         return;  // the editor leaves its cell as the view hides it (Sync)
+    case K::RowChanged:
+        // Told when the step ends, unless the cursor moved on: the cell it
+        // lands on is announced with its value.
+        if (GridController* grid = ControllerOf(&state);
+            grid && event.at == grid->CurrentRow() &&
+            std::find(event.columns.begin(), event.columns.end(), grid->CurrentColumn()) !=
+                event.columns.end())
+            outcome.valueChanged = true;
+        return;
     }
+}
+
+void Hold(TableState& state, bool held)
+{
+    state.hold = std::max(0, state.hold + (held ? 1 : -1));
+    if (state.hold == 0)
+        Sync(state);
 }
 
 GridController* ControllerOf(const TableState* state)
@@ -305,10 +321,9 @@ void BlockModuleFocus(TableState& state, bool block)
 // outcome, on the cell the step ends on.
 void AreaFocusIn(TableState& state, bool done)
 {
-    PeGridArea* area = AreaOf(state.area);
     if (done) {
         BlockModuleFocus(state, false);
-    } else if (area && area->hold > 0) {
+    } else if (state.hold > 0) {
         state.focusInHeld = true;
         BlockModuleFocus(state, true);
     }
@@ -337,7 +352,7 @@ void Sync(TableState& state)
     }
 
     // A step in progress: the cursor is told when it ends.
-    if (area && area->hold > 0)
+    if (state.hold > 0)
         return;
 
     // The cursor.
@@ -373,7 +388,6 @@ void Sync(TableState& state)
         AtkObject* cell = RefCell(state, row, column);
         SetCurrent(state, cell ? CellOf(cell) : nullptr);
         if (cell) {
-            state.currentName = grid->CellText(row, column);
             atk_object_notify_state_change(cell, ATK_STATE_SELECTED, TRUE);
             if (focused)
                 atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
@@ -396,13 +410,10 @@ void Sync(TableState& state)
         // No row to show: the table itself took the focus, as the module
         // would have told it had the step not held its notice.
         atk_object_notify_state_change(state.table, ATK_STATE_FOCUSED, TRUE);
-    } else if (state.current) {
-        // The value shown changed (after a post, a cancel, typing).
-        std::string name = grid->CellText(row, column);
-        if (name != state.currentName) {
-            state.currentName = std::move(name);
-            g_object_notify(G_OBJECT(state.current), "accessible-name");
-        }
+    } else if (state.current && outcome.valueChanged) {
+        // The value shown changed (after a post, a cancel, a value set in
+        // the editor or the edit box).
+        g_object_notify(G_OBJECT(state.current), "accessible-name");
     }
     state.focused = focused;
 
@@ -465,6 +476,8 @@ void Sync(TableState& state)
 // The widget or its controller is gone: everything made goes defunct.
 void Detach(TableState& state)
 {
+    if (GridController* grid = ControllerOf(&state))
+        grid->RemoveListener(&state);
     BlockModuleFocus(state, false);
     if (state.editorCell) {
         PeGridArea* area = AreaOf(state.area);
@@ -483,3 +496,22 @@ void Detach(TableState& state)
 }
 
 }  // namespace pe::gridaccessible
+
+namespace pe {
+
+void TableState::GridChanged(const GridEvent& event) noexcept
+{
+    gridaccessible::Apply(*this, event);
+}
+
+void TableState::GridRefreshed() noexcept
+{
+    gridaccessible::Sync(*this);
+}
+
+void TableState::GridStepHeld(bool held) noexcept
+{
+    gridaccessible::Hold(*this, held);
+}
+
+}  // namespace pe

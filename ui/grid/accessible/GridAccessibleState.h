@@ -1,6 +1,7 @@
-// What the grid's accessible table last reported, and the objects it made;
-// brought up to date with what the grid shows, emitting the table's row
-// signals, the active-descendant and focus events and the cell's notices.
+// What the grid's accessible table last reported, and the objects it made.
+// It listens to the grid's controller while it exists: rows are signalled
+// as the events come, and what a step came to (the cursor, the focus, the
+// row's state, a changed value, the editor) is told when it ends.
 #pragma once
 
 #include "ui/grid/model/GridController.h"
@@ -17,8 +18,13 @@ struct PeGridCell;
 
 namespace pe {
 
-// What the table last reported, and the objects it made.
-struct TableState {
+// What the table last reported, and the objects it made; the grid's
+// listener from the table's making until it goes defunct.
+struct TableState : GridListener {
+    void GridChanged(const GridEvent& event) noexcept override;  // Apply
+    void GridRefreshed() noexcept override;                      // Sync
+    void GridStepHeld(bool held) noexcept override;              // Hold
+
     GtkWidget* area = nullptr;  // null once the widget is gone
     AtkObject* table = nullptr;
     std::map<std::pair<int, int>, PeGridCell*> cells;  // made and still alive; not owned
@@ -26,18 +32,19 @@ struct TableState {
     PeGridCell* current = nullptr;                     // owned: the cell at the cursor
     AtkObject* editorCell = nullptr;                   // the cell the editor was reported in
     std::vector<std::string> titles;
-    std::string currentName;
     std::string notice;       // its row's state
     std::string position;     // where the cursor is, when reading the row it entered does not say
     std::string description;  // the current cell's: the position, then the notice
     int topRow = 0;           // the rows and columns in view
     int leftOffset = 0;
+    int hold = 0;  // the steps in progress (the grid's and the table's own)
     // What the grid told since the cursor was last announced; told at the
-    // end of the step (see GridAccessibleHold).
+    // end of the step.
     struct Outcome {
         bool moved = false;       // the cursor is on another cell
         bool rowEntered = false;  // ... of another row
         bool stateChanged = false;
+        bool valueChanged = false;                                    // the current cell's shown value
         enum class End { None, Written, Cancelled } end = End::None;  // the row's change, last told
     } outcome;
     bool focused = false;
@@ -74,6 +81,9 @@ void SetCurrent(TableState& state, PeGridCell* cell);
 // What happened in the grid: rows are signalled at once, the rest is kept
 // for the outcome of the step.
 void Apply(TableState& state, const GridEvent& event);
+// A step begins (held) or ends: while one is in progress (they nest) the
+// cursor is not announced; the last to end tells the step's outcome, once.
+void Hold(TableState& state, bool held);
 // The drawing area takes the keyboard: within a step, the module's notice
 // of it is held (before its handler runs) for the step's outcome to tell, and
 // let go again once it has run (done).
@@ -81,7 +91,8 @@ void AreaFocusIn(TableState& state, bool done);
 // Tells what the step (or the change outside a step) came to: the cursor,
 // the focus, the row's state, the value shown, the editor.
 void Sync(TableState& state);
-// The widget or its controller is gone: everything made goes defunct.
+// The widget or its controller is gone: the table stops listening to the
+// grid, and everything made goes defunct.
 void Detach(TableState& state);
 
 }  // namespace pe::gridaccessible

@@ -31,6 +31,15 @@ void DestroyState(gpointer data)
     delete state;
 }
 
+// The focus came into the area or the editor, maybe from the other (the
+// grid's own focus is the controller's: it tells its listeners).
+gboolean WidgetFocusIn(GtkWidget*, GdkEventFocus*, gpointer table)
+{
+    if (TableState* state = StateOf(table); state && state->area)
+        Sync(*state);
+    return FALSE;
+}
+
 gboolean AreaFocusInBefore(GtkWidget*, GdkEventFocus*, gpointer table)
 {
     if (TableState* state = StateOf(table); state && state->area)
@@ -67,6 +76,10 @@ void TableInitialize(AtkObject* object, gpointer data)
             g_signal_handler_find(object, G_SIGNAL_MATCH_ID, g_signal_lookup("focus-event", ATK_TYPE_OBJECT),
                                   0, nullptr, nullptr, nullptr);
     g_object_set_qdata_full(G_OBJECT(object), StateQuark(), state, DestroyState);
+    g_signal_connect_object(widget, "focus-in-event", G_CALLBACK(WidgetFocusIn), object, GConnectFlags(0));
+    if (area && area->editor)
+        g_signal_connect_object(area->editor, "focus-in-event", G_CALLBACK(WidgetFocusIn), object,
+                                GConnectFlags(0));
     if (state->moduleFocusHandler) {
         // Around the module's own handler of the area's focus-in, connected
         // (after the others) by its initialize above.
@@ -79,6 +92,8 @@ void TableInitialize(AtkObject* object, gpointer data)
         area->table = state;
         // What is shown now is the starting point: no events for it.
         if (GridController* grid = area->controller) {
+            grid->AddListener(state);
+            state->hold = grid->StepsHeld();
             for (const GridColumn& column : grid->Columns())
                 state->titles.push_back(column.title);
             state->focused = AreaFocused(*state, *grid);
@@ -88,8 +103,6 @@ void TableInitialize(AtkObject* object, gpointer data)
             const int column = grid->CurrentColumn();
             AtkObject* cell = RefCell(*state, row, column);
             SetCurrent(*state, cell ? CellOf(cell) : nullptr);
-            if (cell)
-                state->currentName = grid->CellText(row, column);
         }
     }
 }

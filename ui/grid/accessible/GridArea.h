@@ -1,7 +1,7 @@
 // The grid's drawing area: a widget type of its own, so that an ATK factory
 // can be registered for it (see GridAccessibleFactory). It carries what the
 // accessible needs: the controller, the cell editor widget, the accessible's
-// name, the accessible's state once it exists, and the hold of a step.
+// name, and the accessible's state once it exists.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,7 +17,6 @@ struct PeGridArea {
     GtkWidget* editor;  // weak: cleared when the editor goes
     gchar* accessibleName;
     pe::TableState* table;  // while the accessible exists
-    int hold;               // cursor notices held by a step in progress
 };
 struct PeGridAreaClass {
     GtkDrawingAreaClass parent_class;

@@ -2,7 +2,13 @@
 // column, the row window shown, the cell editor (its state is a
 // GridCellEditor), the mouse (its rules are GridMouse's) and the key table.
 // It works on the dataset only through its own data link; the GTK view feeds
-// it events and draws what it reports.
+// it events and draws what it reports. Its members are defined by job:
+// GridController.cpp (the data link, configuration, what is shown, focus),
+// GridControllerNavigation.cpp (scrolling and every move of the cursor),
+// GridControllerKeys.cpp (the keys' actions), GridControllerEditor.cpp (the
+// cell editor), GridControllerMouse.cpp (its side of the mouse rules) and
+// GridControllerSteps.cpp (what it tells its listeners, the hold of a user
+// step's notices, the undo of a failed step).
 #pragma once
 
 #include "data/dataset/TDataSource.h"
@@ -13,6 +19,7 @@
 #include "ui/grid/model/GridMouse.h"
 #include "ui/grid/model/GridOptions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -58,23 +65,18 @@ public:
     virtual void Restore() noexcept = 0;
 };
 
-// What the controller asks of its view.
+// What the controller asks of its view. What happened is told to the
+// grid's listeners (GridListener, GridEvents.h); the view registers as one
+// to repaint.
 class GridView {
 public:
     virtual ~GridView() = default;
-    virtual void InvalidateGrid() = 0;         // repaint everything
     virtual void ScrollStateChanged() = 0;     // scroll bars need syncing (SyncScrollState)
     virtual void EditorStateChanged() = 0;     // open, close or move the editor widget
     virtual void FocusGrid() = 0;              // give the grid the keyboard focus
     virtual void LeaveGrid(bool forward) = 0;  // move the focus to the next/previous control
     virtual bool ConfirmDelete() = 0;          // the delete confirmation; true for OK
     virtual void CopyToClipboard(const std::string& text) = 0;
-    // What happened, told as it happens (see GridEvents.h).
-    virtual void GridChanged(const GridEvent& /*event*/) {}
-    // A user step (a key, a click, a wheel turn, a scroll-bar move) holds
-    // what it tells assistive technologies until it ends (false), so that
-    // only its outcome is told, once. Calls nest.
-    virtual void HoldCursorNotices(bool /*hold*/) noexcept {}
     // Records the focus and the editor's caret before a user step (none: the
     // view has no such state).
     virtual std::unique_ptr<GridFocusMark> MarkFocus() { return nullptr; }
@@ -96,6 +98,12 @@ public:
     GridController& operator=(const GridController&) = delete;
 
     void SetView(GridView* view) noexcept { view_ = view; }
+    // Who hears what happens in the grid, in the order added (see
+    // GridListener); a listener added within a step hears its end.
+    void AddListener(GridListener* listener);
+    void RemoveListener(GridListener* listener) noexcept;
+    // The user steps whose notices are held now (see GridListener::GridStepHeld).
+    int StepsHeld() const noexcept { return held_; }
     void SetDataSource(TDataSource* source);
     TDataSource* DataSource() const noexcept { return link_.DataSource(); }
     TDataSet* DataSet() const noexcept { return link_.DataSet(); }
@@ -256,9 +264,11 @@ private:
     void NotifyEditor();
     class NoticeHold;
 
-    // Tells the view what happened since it was last told (see GridEventTracker).
+    // Tells the listeners what happened since they were last told (see
+    // GridEventTracker).
     void Observe();
     void Emit(const GridEvent& event);
+    template <typename Call> void Tell(Call&& call);  // each listener, as it is when reached
     void EditorOpenedEvent();
     void CloseEditorState();  // the editor's state closed, told as closed
     // Drops the current row's change (or the pending new row).
@@ -266,6 +276,7 @@ private:
 
     GridLink link_;
     GridView* view_ = nullptr;
+    std::vector<GridListener*> listeners_;
     std::vector<GridColumn> columns_;
     GridOptions options_;
     bool readOnly_ = false;
@@ -283,26 +294,21 @@ private:
 
     GridEventTracker tracker_;
     int stepDepth_ = 0;  // user steps in progress
+    int held_ = 0;       // notice holds in force
 };
 
-// Holds the view's notices to assistive technologies for one step.
+// Holds the listeners' notices to assistive technologies for one step. When
+// the last hold ends, what the step ended with (the current row's values
+// among it) is told before the listeners are let go.
 class GridController::NoticeHold {
 public:
-    explicit NoticeHold(GridView* view) noexcept : view_(view)
-    {
-        if (view_)
-            view_->HoldCursorNotices(true);
-    }
-    ~NoticeHold()
-    {
-        if (view_)
-            view_->HoldCursorNotices(false);
-    }
+    explicit NoticeHold(GridController& grid);
+    ~NoticeHold();
     NoticeHold(const NoticeHold&) = delete;
     NoticeHold& operator=(const NoticeHold&) = delete;
 
 private:
-    GridView* view_;
+    GridController& grid_;
 };
 
 // The undo of a failed user step, as one object: the current row and state
@@ -325,6 +331,17 @@ private:
     std::unique_ptr<GridFocusMark> focus_;
 };
 
+// A listener may go while another is told (a screen reader's table made
+// defunct); it is not told after it went.
+template <typename Call> inline void GridController::Tell(Call&& call)
+{
+    const std::vector<GridListener*> listeners = listeners_;
+    for (GridListener* listener : listeners) {
+        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
+            call(*listener);
+    }
+}
+
 template <typename Body> inline void GridController::UserStep(Body&& body)
 {
     std::exception_ptr error;
@@ -332,7 +349,7 @@ template <typename Body> inline void GridController::UserStep(Body&& body)
     const bool outermost = stepDepth_ == 0;
     ++stepDepth_;
     {
-        const NoticeHold hold(view_);
+        const NoticeHold hold(*this);
         try {
             undo.emplace(*this);
             body();

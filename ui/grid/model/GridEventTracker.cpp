@@ -4,16 +4,27 @@
 
 namespace pe {
 
-void GridEventTracker::RowsShifted(int at, int delta)
+namespace {
+
+// A row after |delta| rows were inserted at `at` (delta > 0) or removed from
+// `at` on (delta < 0); -1 when it went away.
+void Shift(int& row, int at, int delta)
 {
-    told_.rows += delta;
-    int& row = told_.cursor.row;
     if (row < at)
         return;
     if (delta < 0 && row < at - delta)
-        row = -1;  // the cursor's row went away
+        row = -1;
     else
         row += delta;
+}
+
+}  // namespace
+
+void GridEventTracker::RowsShifted(int at, int delta)
+{
+    told_.rows += delta;
+    Shift(told_.cursor.row, at, delta);
+    Shift(valuesRow_, at, delta);
 }
 
 void GridEventTracker::Replaced(int rows)
@@ -60,6 +71,23 @@ void GridEventTracker::Track(const GridSnapshot& now, const std::function<void(c
         emit(changed);
     }
     told_ = now;
+    told_.values.reset();
+
+    if (!now.values)
+        return;
+    const std::vector<ShownValue>& values = *now.values;
+    if (now.cursor.row >= 0 && now.cursor.row == valuesRow_) {
+        GridEvent changed = RowsEvent(K::RowChanged, now.cursor.row);
+        // A column moved or set anew is no change of the row's values.
+        for (std::size_t i = 0; i < values.size() && i < valuesTold_.size(); ++i) {
+            if (values[i].field == valuesTold_[i].field && values[i].text != valuesTold_[i].text)
+                changed.columns.push_back(static_cast<int>(i));
+        }
+        if (!changed.columns.empty())
+            emit(changed);
+    }
+    valuesTold_ = values;
+    valuesRow_ = now.cursor.row;
 }
 
 }  // namespace pe

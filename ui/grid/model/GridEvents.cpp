@@ -47,6 +47,12 @@ std::string Describe(const GridEvent& event)
         return "editor opened " + Cell(event.to);
     case GridEventKind::EditorClosed:
         return "editor closed";
+    case GridEventKind::RowChanged: {
+        std::string text = "changed " + std::to_string(event.at) + ":";
+        for (std::size_t i = 0; i < event.columns.size(); ++i)
+            text += (i ? "," : "") + std::to_string(event.columns[i]);
+        return text;
+    }
     }
     return "?";
 }

@@ -2,7 +2,9 @@
 // area paints the titles, the indicator column and the rows already in
 // memory; two scroll bars beside it; the cell editor is an entry placed over
 // the current cell. Every signal handler catches at its edge and hands an
-// error to ReportUncaught.
+// error to ReportUncaught. Defined in TDBGrid.cpp (widgets, the view's side
+// of the controller, painting), TDBGridProperties.cpp (stored properties)
+// and TDBGridSignals.cpp (the GTK signal handlers).
 #pragma once
 
 #include "ui/form/TControl.h"
@@ -30,7 +32,7 @@ namespace pe {
 
 class TDataSource;
 
-class TDBGrid : public TControl, private GridView {
+class TDBGrid : public TControl, private GridView, private GridListener {
 public:
     explicit TDBGrid(TComponent* owner);
     ~TDBGrid() override;
@@ -60,16 +62,18 @@ protected:
     void Notification(TComponent* component) noexcept override;
 
 private:
+    // GridListener: any change repaints.
+    void GridChanged(const GridEvent& event) noexcept override;
+    void GridRefreshed() noexcept override;
+    void Repaint() noexcept;
+
     // GridView
-    void InvalidateGrid() override;
     void ScrollStateChanged() override;
     void EditorStateChanged() override;
     void FocusGrid() override;
     void LeaveGrid(bool forward) override;
     bool ConfirmDelete() override;
     void CopyToClipboard(const std::string& text) override;
-    void HoldCursorNotices(bool hold) noexcept override;
-    void GridChanged(const GridEvent& event) override;
     std::unique_ptr<GridFocusMark> MarkFocus() override;
     void ReportFailedStep(std::exception_ptr error, GridFocusMark* focus) override;
     class FocusMark;

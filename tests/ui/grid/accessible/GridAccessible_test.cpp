@@ -514,6 +514,61 @@ TEST_F(GridAccessibleTest, TheCurrentCellDescribesItsRowsState)
     EXPECT_TRUE(errors.empty());
 }
 
+// The current cell's name is told to have changed exactly when the value it
+// shows changed: a value set by another control, the change dropped; not
+// for typing into the editor, a value the cell already showed, another
+// column's value, or a move away and back.
+TEST_F(GridAccessibleTest, TheCurrentCellTellsAChangedValueOnce)
+{
+    Build(3);
+    AtkObject* table = Table();
+    AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), 0, 0);
+    std::vector<std::string> told;
+    g_signal_connect(
+        cell, "notify::accessible-name", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer list) {
+            static_cast<std::vector<std::string>*>(list)->push_back(atk_object_get_name(ATK_OBJECT(object)));
+        }),
+        &told);
+    auto set = [&](const char* field, const char* text) {
+        data->source->Edit();
+        data->Field(field).SetText(text);
+        Pump();
+    };
+    set("PLID", "42");
+    EXPECT_EQ(told, std::vector<std::string>{"42"});
+    set("PLID", "42");       // the same value
+    set("ATitel", "Other");  // another column
+    Key(GDK_5);              // typed into the editor, not yet the row's
+    ASSERT_TRUE(grid->Controller().EditorOpen());
+    Key(GDK_Escape);  // the editor closed, its text dropped
+    EXPECT_EQ(told, std::vector<std::string>{"42"});
+    data->query->Cancel();  // the row shows what the file holds again
+    Pump();
+    EXPECT_EQ(told, (std::vector<std::string>{"42", "1"}));
+    Key(GDK_Down);
+    Key(GDK_Up);
+    EXPECT_EQ(told, (std::vector<std::string>{"42", "1"}));
+    EXPECT_EQ(LastActive(), "0,0 1");
+    g_object_unref(cell);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The table hears the grid's controller itself, not through the view: with
+// the view detached from the controller, a row the query appends is still
+// signalled and announced.
+TEST_F(GridAccessibleTest, HearsTheControllerWithoutTheView)
+{
+    Build(3);
+    AtkObject* table = Table();
+    grid->Controller().SetView(nullptr);
+    data->query->Append();
+    Pump();
+    EXPECT_EQ(rowSignals, std::vector<std::string>{"+3,1"});
+    EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(table)), 4);
+    EXPECT_EQ(LastActive(), "3,0 ");
+    EXPECT_TRUE(errors.empty());
+}
+
 // A cell takes the focus (the cursor moves there), its action opens the
 // editor on it, and the table's selection is the current cell and row.
 TEST_F(GridAccessibleTest, CellsTakeTheFocusAndOpenTheEditor)

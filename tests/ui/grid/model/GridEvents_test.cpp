@@ -48,6 +48,18 @@ TEST_P(GridEvents, EachStepTellsWhatHappenedOnce)
 // Events of a step: "[" and "]" hold and release its notices.
 const EventCase kEventCases[] = {
     {"Down moves the cursor", 3, {}, {"Down"}, {"[", "cursor 0,0>1,0", "]"}, "1,2,3"},
+    // The row's values change only when a value shown changes, never by a
+    // move along the row, and a value set to what the row showed is none.
+    {"Right moves along the row", 3, {}, {"Right"}, {"[", "cursor 0,0>0,1", "]"}, ""},
+    {"Enter writes the typed PLID: the row changed",
+     3,
+     {"Down", "9"},
+     {"Enter"},
+     {"[", "editor closed", "cursor 1,0>1,1", "changed 1:0", "]"},
+     ""},
+    {"A title the row shows the same is no change", 3, {}, {"title:New"}, {"state 0 edit"}, ""},
+    {"A PLID set by another control changes the row", 3, {}, {"plid:7"}, {"state 0 edit", "changed 0:0"}, ""},
+    {"The same PLID set again is no change", 3, {"plid:7"}, {"plid:7"}, {}, ""},
     // A changed cell editor left by a move: its text is written into the
     // row, the row into the file, and only then does the cursor move.
     {"Up out of a changed PLID",
@@ -178,7 +190,7 @@ const EventCase kEventCases[] = {
      3,
      {"Down", "9", "Enter"},
      {"query:cancel"},
-     {"cancelled 1", "state 1 browse"},
+     {"cancelled 1", "state 1 browse", "changed 1:0"},
      "1,2,3"},
     {"A changed row posted by another control is written",
      3,
@@ -214,6 +226,52 @@ const EventCase kEventCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Steps, GridEvents, ::testing::ValuesIn(kEventCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Who hears the grid is a list the controller keeps: every listener hears
+// the same events, in order; one removed hears no more, and one removed by
+// another while the same event is told is not told it.
+struct Recorder : GridListener {
+    void GridChanged(const GridEvent& event) noexcept override
+    {
+        events.push_back(Describe(event));
+        if (drop) {
+            grid->RemoveListener(drop);
+            drop = nullptr;
+        }
+    }
+    std::vector<std::string> events;
+    GridController* grid = nullptr;
+    GridListener* drop = nullptr;  // removed when this one first hears
+};
+
+TEST(GridListeners, EachHearsTheEventsUntilRemoved)
+{
+    GridFixture f(3);
+    Recorder first, second;
+    f.grid.AddListener(&first);
+    f.grid.AddListener(&second);
+    f.view.events.clear();
+    f.Step("Down");
+    f.Step("plid:7");
+    const std::vector<std::string> told{"cursor 0,0>1,0", "state 1 edit", "changed 1:0"};
+    EXPECT_EQ(first.events, told);
+    EXPECT_EQ(second.events, told);
+    f.grid.RemoveListener(&second);
+    f.Step("Up");
+    EXPECT_EQ(second.events, told);
+    EXPECT_EQ(first.events.back(), "cursor 1,0>0,0");
+
+    // first, told before second, removes it: second does not hear that event.
+    f.grid.AddListener(&second);
+    first.grid = &f.grid;
+    first.drop = &second;
+    second.events.clear();
+    f.Step("Down");
+    EXPECT_EQ(second.events, std::vector<std::string>{});
+    EXPECT_EQ(first.events.back(), "cursor 0,0>1,0");
+    f.grid.RemoveListener(&first);
+    EXPECT_TRUE(f.errors.empty()) << f.errors.front();
+}
 
 // A list kept only from the row notices the dataset gives its links: each
 // notice is applied the moment it is told, taking the values of rows that

@@ -1,6 +1,7 @@
 // The grid controller on a real ZQuery1 over a temporary playlist file, with
 // a view that stands in for the GTK one: its cell editor behaves like a
-// one-line entry, and it records what the grid tells it.
+// one-line entry, and, registered as a listener, it records what the grid
+// tells.
 #pragma once
 
 #include "ui/grid/model/GridController.h"
@@ -23,11 +24,10 @@ namespace pe::test {
 // The view the controller talks to, with a cell editor that behaves like a
 // one-line entry: it inserts and deletes at its caret and asks the grid
 // before every change.
-class FakeView : public GridView {
+class FakeView : public GridView, public GridListener {
 public:
     explicit FakeView(GridController& grid) : grid_(grid) {}
 
-    void InvalidateGrid() override {}
     void ScrollStateChanged() override {}
     void EditorStateChanged() override
     {
@@ -57,8 +57,8 @@ public:
     void CopyToClipboard(const std::string& text) override { clipboard = text; }
     // What the grid told, one line per event; a user step's notices are
     // held between "[" and "]".
-    void GridChanged(const GridEvent& event) override { events.push_back(Describe(event)); }
-    void HoldCursorNotices(bool hold) noexcept override
+    void GridChanged(const GridEvent& event) noexcept override { events.push_back(Describe(event)); }
+    void GridStepHeld(bool hold) noexcept override
     {
         holds += hold ? 1 : -1;
         if (hold ? holds == 1 : holds == 0)
@@ -182,6 +182,7 @@ public:
         for (const std::string& name : PlaylistFieldNames())
             columns.push_back({name, name, 0});
         grid.SetView(&view);
+        grid.AddListener(&view);
         grid.SetColumns(columns);
         // "Fj" 13 pixels high, "MX" 16 wide, titles 7 pixels a character.
         grid.SetFontMetrics({13, 16, 96.0},
@@ -192,7 +193,11 @@ public:
         box.SetDataSource(data->source);
         grid.SetDataSource(data->source);
     }
-    ~GridFixture() { grid.SetView(nullptr); }
+    ~GridFixture()
+    {
+        grid.RemoveListener(&view);
+        grid.SetView(nullptr);
+    }
 
     TDataSet& DataSet() { return *data->query; }
     std::string FileContents()
@@ -265,6 +270,10 @@ public:
                 // What the edit box does when the focus leaves it after typing.
                 data->source->Edit();
                 data->Field("ATitel").SetText(step.substr(6));
+            } else if (step.rfind("plid:", 0) == 0) {
+                // Another control setting the current row's PLID.
+                data->source->Edit();
+                data->Field("PLID").SetText(step.substr(5));
             } else if (step.rfind("boxtyped:", 0) == 0) {
                 // Text typed in the edit box and not yet handed over.
                 data->source->Edit();
