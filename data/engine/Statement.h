@@ -18,8 +18,9 @@ namespace pe {
 class TZConnection;
 class Statement;
 struct SqliteApi;
-// The engine's statement handle (declared in RowReaders.h), opaque: only
-// the engine folder turns it into the library's own type (EngineAccess.h).
+// The engine's statement handle, opaque: only the engine folder turns it
+// into the library's own type (EngineAccess.h).
+struct OpaqueStatement;
 
 // The one result-code check: OK (0), ROW (100) and DONE (101) pass, every
 // other code fails (the codes checked against the library's constants where
