@@ -2,9 +2,10 @@
 # Fails, listing file:line, when a C or C++ source outside the engine folder
 # reaches the SQLite library itself: its header, its functions, types and
 # constants (sqlite3_*, sqlite3, sqlite3_stmt, SQLITE_*), the function table
-# SqliteApi, the engine's internal EngineAccess.h and its opaque handle types,
-# a raw-handle call however it is spaced (c.Handle(), c -> Api ( )), or a raw
-# accessor named with its class (&Statement::Get, TZConnection :: Handle).
+# SqliteApi and its inline part RowReaders, the engine's internal
+# EngineAccess.h and its opaque handle types, a raw-handle call however it is
+# spaced (c.Handle(), c -> Api ( )), or a raw accessor named with its class
+# (&Statement::Get, TZConnection :: Handle).
 # Every source counts, tracked or not yet added (ignored files aside), by any
 # of the C and C++ endings (.c .cc .cpp .cxx .h .hh .hpp .hxx .inl .ipp).
 #
@@ -23,7 +24,7 @@
 #                 directly, apart from the program they check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-names='\bsqlite3[A-Za-z0-9_]*\b|\bSQLITE_[A-Za-z0-9_]+\b|\bSqliteApi\b|\bEngineAccess\b|\bOpaque(Connection|Statement)\b'
+names='\bsqlite3[A-Za-z0-9_]*\b|\bSQLITE_[A-Za-z0-9_]+\b|\bSqliteApi\b|\bEngineAccess\b|\bOpaque(Connection|Statement)\b|\bRowReaders\b'
 calls='(\.|->)[[:space:]]*(Handle|Api)[[:space:]]*\([[:space:]]*\)'
 qualified='\b(Statement|TZConnection|SqliteLibrary)[[:space:]]*::[[:space:]]*(Get|Handle|Api)\b'
 found=$(git ls-files -z --cached --others --exclude-standard -- \

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <exception>
 
 namespace pe {
@@ -25,7 +24,7 @@ TDataSet::~TDataSet()
         } catch (...) {
         }
     }
-    for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) {
+    for (TDataSource* source : std::vector<TDataSource*>(links_.Sources())) {
         try {
             source->SetDataSet(nullptr);
         } catch (...) {
@@ -89,7 +88,7 @@ void TDataSet::SetActive(bool active)
         OpenNow();
     } else {
         CloseNow();
-        NotifyActiveChanged();
+        links_.ActiveChanged();
     }
 }
 
@@ -119,8 +118,8 @@ void TDataSet::OpenNow()
     bof_ = true;
     eof_ = VisibleCount() == 0;
     openTold_ = true;  // rows read from here on are told
-    NotifyActiveChanged();
-    NotifyDataSetChanged();
+    links_.ActiveChanged();
+    links_.DataSetChanged();
 }
 
 void TDataSet::CloseNow() noexcept
@@ -173,270 +172,6 @@ TField* TDataSet::FieldByName(const std::string& fieldName) const
     return field;
 }
 
-// ---- Rows and the record window ----
-
-int TDataSet::VisibleCount() const noexcept
-{
-    if (!Active())
-        return 0;
-    return store_.Size() + (state_ == TDataSetState::dsInsert ? 1 : 0);
-}
-
-int TDataSet::StoreIndex(int row) const noexcept
-{
-    if (state_ == TDataSetState::dsInsert) {
-        if (row == insertAt_)
-            return -1;
-        if (row > insertAt_)
-            return row - 1;
-    }
-    return row;
-}
-
-// Rows read are told when the reading ends, also when it fails part way.
-struct TDataSet::ReadNotice {
-    TDataSet& dataSet;
-    const int storedBefore = dataSet.store_.Size();
-    ~ReadNotice() { dataSet.TellRowsRead(storedBefore); }
-};
-
-bool TDataSet::EnsureVisible(int row)
-{
-    ReadNotice notice{*this};
-    while (VisibleCount() <= row) {
-        if (!FetchRow())
-            return false;
-    }
-    return true;
-}
-
-void TDataSet::FetchAll()
-{
-    ReadNotice notice{*this};
-    while (FetchRow()) {
-    }
-}
-
-void TDataSet::TellRowsRead(int storedBefore) noexcept
-{
-    const int read = store_.Size() - storedBefore;
-    // Rows go to the end of the store, below a pending new row.
-    if (read > 0 && openTold_)
-        NotifyRowsChanged(TRowsChange::rcRead, storedBefore + (insertAt_ >= 0 ? 1 : 0), read);
-}
-
-void TDataSet::RefreshWindow()
-{
-    const int count = BufferCount();
-    if (current_ < 0) {
-        windowFirst_ = 0;
-    } else if (current_ < windowFirst_) {
-        windowFirst_ = current_;
-    } else if (current_ >= windowFirst_ + count) {
-        windowFirst_ = current_ - count + 1;
-    }
-    std::exception_ptr error;
-    try {
-        EnsureVisible(windowFirst_ + count - 1);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    const int visible = VisibleCount();
-    if (!error && windowFirst_ + count > visible)
-        windowFirst_ = std::max(0, std::min(windowFirst_, visible - count));
-    if (current_ >= 0 && current_ < windowFirst_)
-        windowFirst_ = current_;
-
-    window_.assign(static_cast<std::size_t>(count), RowRef());
-    for (int i = 0; i < count && windowFirst_ + i < visible; ++i) {
-        const int index = StoreIndex(windowFirst_ + i);
-        if (index < 0)
-            continue;  // the pending new row lives in the edit buffer
-        window_[static_cast<std::size_t>(i)] = store_.Row(index);
-        if (!windowChecked_) {
-            CheckRecordWindowRow();
-            windowChecked_ = true;
-        }
-    }
-    if (error)
-        std::rethrow_exception(error);
-}
-
-void TDataSet::MoveCursor(int row)
-{
-    const int old = current_;
-    current_ = row;
-    RefreshWindow();
-    if (old != current_)
-        NotifyScrolled(current_ - old);
-}
-
-int TDataSet::BufferCount() const noexcept
-{
-    int count = 10;
-    for (TDataSource* source : dataSources_) {
-        for (TDataLink* link : source->Links())
-            count = std::max(count, link->BufferCount());
-    }
-    return count;
-}
-
-void TDataSet::LinkBufferCountChanged()
-{
-    if (Active())
-        RefreshWindow();
-}
-
-int TDataSet::RowsInMemory() const noexcept
-{
-    return VisibleCount();
-}
-
-bool TDataSet::AllRowsRead() const noexcept
-{
-    return !Active() || InternalAllRowsRead();
-}
-
-int TDataSet::RecordCount()
-{
-    if (!Active())
-        return 0;
-    FetchAll();
-    return VisibleCount();
-}
-
-// ---- Cursor ----
-
-void TDataSet::First()
-{
-    CheckActive();
-    CheckBrowseMode();
-    if (VisibleCount() > 0)
-        MoveCursor(0);
-    bof_ = true;
-    eof_ = VisibleCount() == 0;
-}
-
-void TDataSet::Last()
-{
-    CheckActive();
-    CheckBrowseMode();
-    FetchAll();
-    const int visible = VisibleCount();
-    if (visible > 0)
-        MoveCursor(visible - 1);
-    eof_ = true;
-    bof_ = visible == 0;
-}
-
-void TDataSet::Next()
-{
-    CheckActive();
-    CheckBrowseMode();
-    if (current_ >= 0 && EnsureVisible(current_ + 1)) {
-        MoveCursor(current_ + 1);
-        eof_ = false;
-    } else {
-        eof_ = true;
-    }
-    bof_ = false;
-}
-
-void TDataSet::Prior()
-{
-    CheckActive();
-    CheckBrowseMode();
-    if (current_ > 0) {
-        MoveCursor(current_ - 1);
-        bof_ = false;
-    } else {
-        bof_ = true;
-    }
-    eof_ = false;
-}
-
-int TDataSet::MoveBy(int distance)
-{
-    CheckActive();
-    CheckBrowseMode();
-    if (distance == 0 || current_ < 0)
-        return 0;
-    long long target = static_cast<long long>(current_) + distance;
-    if (distance > 0) {
-        const int wanted = static_cast<int>(std::min<long long>(target, INT_MAX - 1));
-        EnsureVisible(wanted);
-        const int last = VisibleCount() - 1;
-        eof_ = target > last;
-        bof_ = false;
-        target = std::min<long long>(target, last);
-    } else {
-        bof_ = target < 0;
-        eof_ = false;
-        target = std::max<long long>(target, 0);
-    }
-    const int moved = static_cast<int>(target) - current_;
-    if (moved != 0)
-        MoveCursor(static_cast<int>(target));
-    return moved;
-}
-
-int TDataSet::RecNo() const noexcept
-{
-    return Active() ? current_ + 1 : 0;
-}
-
-void TDataSet::SetRecNo(int recNo)
-{
-    CheckActive();
-    CheckBrowseMode();
-    EnsureVisible(std::max(recNo, 1) - 1);
-    const int visible = VisibleCount();
-    if (visible == 0)
-        return;
-    MoveCursor(std::clamp(recNo - 1, 0, visible - 1));
-    bof_ = eof_ = false;
-}
-
-int TDataSet::CurrentRow() const noexcept
-{
-    return Active() ? current_ : -1;
-}
-
-bool TDataSet::Bof() const noexcept
-{
-    return !Active() || bof_;
-}
-
-bool TDataSet::Eof() const noexcept
-{
-    return !Active() || eof_;
-}
-
-bool TDataSet::IsEmpty() const noexcept
-{
-    return VisibleCount() == 0;
-}
-
-TDataSet::Bookmark TDataSet::GetBookmark() const
-{
-    if (!Active() || current_ < 0)
-        return 0;
-    const int index = StoreIndex(current_);
-    return index < 0 ? 0 : store_.Row(index).RowNo();
-}
-
-void TDataSet::GotoBookmark(Bookmark bookmark)
-{
-    CheckActive();
-    CheckBrowseMode();
-    const int index =
-        bookmark > 0 && bookmark <= UINT32_MAX ? store_.Find(static_cast<std::uint32_t>(bookmark)) : -1;
-    if (index < 0)
-        throw EDatabaseError::ForComponent(Name(), "Record not found");
-    MoveCursor(index);
-    bof_ = eof_ = false;
-}
-
 // ---- Changing rows ----
 
 bool TDataSet::CanModify() const noexcept
@@ -458,11 +193,11 @@ void TDataSet::BeginEdit(TDataSetState state, int insertAt)
     // The new row is told before the rows the refresh may read below it,
     // which are told where they stand with it.
     if (state == TDataSetState::dsInsert)
-        NotifyRowsChanged(TRowsChange::rcInserted, insertAt, 1);
+        links_.RowsChanged(TRowsChange::rcInserted, insertAt, 1);
     RefreshWindow();
     if (state == TDataSetState::dsInsert)
-        NotifyDataSetChanged();
-    NotifyEditingChanged();
+        links_.DataSetChanged();
+    links_.EditingChanged();
 }
 
 void TDataSet::EndEdit() noexcept
@@ -514,7 +249,7 @@ void TDataSet::Post()
     CheckActive();
     if (!Editing())
         return;
-    NotifyUpdateData();
+    links_.UpdateData();
     // A statement that is still reading keeps the engine's implicit
     // transaction open, which would hold back the commit of the write, and
     // could return a row written here a second time: read to the end first.
@@ -529,10 +264,10 @@ void TDataSet::Post()
     }
     EndEdit();
     SetState(TDataSetState::dsBrowse);
-    NotifyRowsChanged(TRowsChange::rcPosted, current_, 0);
+    links_.RowsChanged(TRowsChange::rcPosted, current_, 0);
     std::exception_ptr error = ShowWritten();
-    NotifyDataSetChanged();
-    NotifyEditingChanged();
+    links_.DataSetChanged();
+    links_.EditingChanged();
     if (error)
         std::rethrow_exception(error);
 }
@@ -552,10 +287,10 @@ void TDataSet::Cancel()
     SetState(TDataSetState::dsBrowse);
     // The new row's removal is told before the rows the refresh may read,
     // which are told where they stand without it.
-    NotifyRowsChanged(TRowsChange::rcCancelled, at, newRow ? 1 : 0);
+    links_.RowsChanged(TRowsChange::rcCancelled, at, newRow ? 1 : 0);
     RefreshWindow();
-    NotifyDataSetChanged();
-    NotifyEditingChanged();
+    links_.DataSetChanged();
+    links_.EditingChanged();
 }
 
 void TDataSet::Delete()
@@ -581,11 +316,11 @@ void TDataSet::Delete()
     current_ = store_.Size() == 0 ? -1 : std::min(index, store_.Size() - 1);
     if (current_ < 0)
         bof_ = eof_ = true;
-    NotifyRowsChanged(TRowsChange::rcDeleted, index, 1);
+    links_.RowsChanged(TRowsChange::rcDeleted, index, 1);
     std::exception_ptr error = ShowWritten();
-    NotifyDataSetChanged();
+    links_.DataSetChanged();
     if (wasEditing)
-        NotifyEditingChanged();
+        links_.EditingChanged();
     if (error)
         std::rethrow_exception(error);
 }
@@ -673,16 +408,16 @@ void TDataSet::FollowFile()
     for (int i = 0; i < replaced; ++i)
         store_.Replace(top + i, fresh[static_cast<std::size_t>(top + i)]);
     if (replaced > 0)
-        NotifyRowsChanged(TRowsChange::rcFileChanged, top, replaced);
+        links_.RowsChanged(TRowsChange::rcFileChanged, top, replaced);
     const int at = top + replaced;
     if (oldBetween > newBetween) {
         for (int i = 0; i < oldBetween - newBetween; ++i)
             store_.Erase(at);
-        NotifyRowsChanged(TRowsChange::rcFileRemoved, at, oldBetween - newBetween);
+        links_.RowsChanged(TRowsChange::rcFileRemoved, at, oldBetween - newBetween);
     } else if (newBetween > oldBetween) {
         for (int i = 0; i < newBetween - oldBetween; ++i)
             store_.InsertAt(at + i, fresh[static_cast<std::size_t>(at + i)]);
-        NotifyRowsChanged(TRowsChange::rcFileInserted, at, newBetween - oldBetween);
+        links_.RowsChanged(TRowsChange::rcFileInserted, at, newBetween - oldBetween);
     }
 
     int row = -1;
@@ -710,7 +445,7 @@ void TDataSet::CatchUpWithFile()
     const bool sameRow =
         !anchor || (current_ >= 0 && SameStoredRow(store_.Layout(), store_.Row(current_), anchor));
     RefreshWindow();
-    NotifyDataSetChanged();
+    links_.DataSetChanged();
     if (!sameRow)
         throw EDatabaseError::ForComponent(
             Name(), "The row is no longer in the file as shown; the rows shown were read again");
@@ -719,7 +454,7 @@ void TDataSet::CatchUpWithFile()
 void TDataSet::CheckBrowseMode()
 {
     CheckActive();
-    NotifyUpdateData();
+    links_.UpdateData();
     if (Editing()) {
         if (modified_)
             Post();
@@ -731,7 +466,7 @@ void TDataSet::CheckBrowseMode()
 void TDataSet::UpdateRecord()
 {
     CheckActive();
-    NotifyUpdateData();
+    links_.UpdateData();
 }
 
 // ---- Values ----
@@ -780,7 +515,7 @@ void TDataSet::SetFieldCell(TField* field, const OwnedCell& value)
         throw EDatabaseError::FieldNotFound(Name(), field->FieldName());
     pending_.Set(column, ConvertToForm(value.View(), KindOfColumn(column)));
     modified_ = true;
-    NotifyRecordChanged(field);
+    links_.RecordChanged(field);
 }
 
 // ---- Fields and data sources ----
@@ -808,20 +543,19 @@ void TDataSet::MoveField(TField* field, int index)
 
 void TDataSet::AttachDataSource(TDataSource* source)
 {
-    if (std::find(dataSources_.begin(), dataSources_.end(), source) == dataSources_.end())
-        dataSources_.push_back(source);
+    links_.Attach(source);
     LinkBufferCountChanged();
 }
 
 void TDataSet::DetachDataSource(TDataSource* source) noexcept
 {
-    dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source), dataSources_.end());
+    links_.Detach(source);
 }
 
 void TDataSet::Notification(TComponent* component) noexcept
 {
     TComponent::Notification(component);
-    for (TDataSource* source : dataSources_) {
+    for (TDataSource* source : links_.Sources()) {
         if (source == component) {
             DetachDataSource(source);
             break;
@@ -833,60 +567,6 @@ void TDataSet::Notification(TComponent* component) noexcept
             break;
         }
     }
-}
-
-// ---- Notifications ----
-
-template <typename F> void TDataSet::ForEachLink(F&& f) const
-{
-    std::vector<TDataLink*> links;
-    for (TDataSource* source : dataSources_) {
-        if (source->Enabled())
-            links.insert(links.end(), source->Links().begin(), source->Links().end());
-    }
-    for (TDataLink* link : links)
-        f(*link);
-}
-
-void TDataSet::NotifyActiveChanged()
-{
-    ForEachLink([](TDataLink& link) { link.ActiveChanged(); });
-}
-
-void TDataSet::NotifyDataSetChanged()
-{
-    ForEachLink([](TDataLink& link) { link.DataSetChanged(); });
-}
-
-void TDataSet::NotifyScrolled(int distance)
-{
-    ForEachLink([distance](TDataLink& link) { link.DataSetScrolled(distance); });
-}
-
-void TDataSet::NotifyEditingChanged()
-{
-    ForEachLink([](TDataLink& link) { link.EditingChanged(); });
-}
-
-void TDataSet::NotifyRecordChanged(TField* field)
-{
-    ForEachLink([field](TDataLink& link) { link.RecordChanged(field); });
-}
-
-void TDataSet::NotifyRowsChanged(TRowsChange change, int at, int count) noexcept
-{
-    // The links only note it: none goes or comes meanwhile.
-    for (TDataSource* source : dataSources_) {
-        if (!source->Enabled())
-            continue;
-        for (TDataLink* link : source->Links())
-            link->RowsChanged(change, at, count);
-    }
-}
-
-void TDataSet::NotifyUpdateData()
-{
-    ForEachLink([](TDataLink& link) { link.UpdateData(); });
 }
 
 }  // namespace pe

@@ -1,8 +1,11 @@
 // The dataset: states, cursor, record window and the operations that change
 // rows. Free of any toolkit; controls reach it through TDataSource/TDataLink.
+// The rows in memory, the record window and the cursor are defined in
+// TDataSetRows.cpp; the links hear the dataset through DataSetLinks.
 #pragma once
 
 #include "data/base/TComponent.h"
+#include "data/dataset/DataSetLinks.h"
 #include "data/engine/ConnectionClient.h"
 #include "data/rows/PendingRow.h"
 #include "data/rows/RowStore.h"
@@ -199,20 +202,11 @@ private:
     void BeginEdit(TDataSetState state, int insertAt);
     void EndEdit() noexcept;
 
-    template <typename F> void ForEachLink(F&& f) const;
-    void NotifyActiveChanged();
-    void NotifyDataSetChanged();
-    void NotifyScrolled(int distance);
-    void NotifyEditingChanged();
-    void NotifyRecordChanged(TField* field);
-    void NotifyUpdateData();
-    void NotifyRowsChanged(TRowsChange change, int at, int count) noexcept;
-
     TDataSetState state_ = TDataSetState::dsInactive;  // changed only by SetState
     bool modified_ = false;
     bool behindFile_ = false;  // a write changed other rows that could not be read again
     std::vector<TField*> fields_;
-    std::vector<TDataSource*> dataSources_;
+    DataSetLinks links_;  // the attached data sources, which hear every change
     RowStore store_;
     bool streamedActive_ = false;
     bool openTold_ = false;       // the links have heard that the dataset is open

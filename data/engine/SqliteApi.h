@@ -2,15 +2,22 @@
 // loaded at run time. Only code in data/ includes this header.
 #pragma once
 
+#include "data/engine/RowReaders.h"
+
 #include <sqlite3.h>
+
+#include <type_traits>
 
 namespace pe {
 
-struct SqliteApi {
-    // Needed by the connection: a library without any of these is not used.
+// The step and the readers of a row's values are its first members
+// (RowReaders): the public Statement and ColumnValue call them inline, with
+// the opaque handle.
+struct SqliteApi : RowReaders {
+    // Needed by the connection: a library without any of these (or the
+    // step, in RowReaders) is not used.
     decltype(&::sqlite3_open) open = nullptr;
     decltype(&::sqlite3_prepare_v2) prepare_v2 = nullptr;
-    decltype(&::sqlite3_step) step = nullptr;
     decltype(&::sqlite3_reset) reset = nullptr;
     decltype(&::sqlite3_finalize) finalize = nullptr;
     decltype(&::sqlite3_close) close = nullptr;
@@ -28,12 +35,6 @@ struct SqliteApi {
     const char* (*column_table_name)(sqlite3_stmt*, int) = nullptr;
     const char* (*column_database_name)(sqlite3_stmt*, int) = nullptr;
     decltype(&::sqlite3_column_decltype) column_decltype = nullptr;
-    decltype(&::sqlite3_column_type) column_type = nullptr;
-    decltype(&::sqlite3_column_int64) column_int64 = nullptr;
-    decltype(&::sqlite3_column_double) column_double = nullptr;
-    decltype(&::sqlite3_column_text) column_text = nullptr;
-    decltype(&::sqlite3_column_blob) column_blob = nullptr;
-    decltype(&::sqlite3_column_bytes) column_bytes = nullptr;
     decltype(&::sqlite3_bind_int64) bind_int64 = nullptr;
     decltype(&::sqlite3_bind_double) bind_double = nullptr;
     decltype(&::sqlite3_bind_text) bind_text = nullptr;
@@ -47,5 +48,20 @@ struct SqliteApi {
     decltype(&::sqlite3_total_changes) total_changes = nullptr;
     decltype(&::sqlite3_update_hook) update_hook = nullptr;
 };
+
+// A function of RowReaders has the library function's type but for the
+// statement handle's name: the same function, called with the same pointer.
+template <typename Ours, typename Library> struct SameButHandle : std::false_type {
+};
+template <typename R, typename... Rest>
+struct SameButHandle<R (*)(OpaqueStatement*, Rest...), R (*)(sqlite3_stmt*, Rest...)> : std::true_type {
+};
+static_assert(SameButHandle<decltype(RowReaders::step), decltype(&::sqlite3_step)>::value);
+static_assert(SameButHandle<decltype(RowReaders::column_type), decltype(&::sqlite3_column_type)>::value);
+static_assert(SameButHandle<decltype(RowReaders::column_int64), decltype(&::sqlite3_column_int64)>::value);
+static_assert(SameButHandle<decltype(RowReaders::column_double), decltype(&::sqlite3_column_double)>::value);
+static_assert(SameButHandle<decltype(RowReaders::column_text), decltype(&::sqlite3_column_text)>::value);
+static_assert(SameButHandle<decltype(RowReaders::column_blob), decltype(&::sqlite3_column_blob)>::value);
+static_assert(SameButHandle<decltype(RowReaders::column_bytes), decltype(&::sqlite3_column_bytes)>::value);
 
 }  // namespace pe

@@ -11,45 +11,15 @@
 namespace pe {
 
 static_assert(Passes(SQLITE_OK) && Passes(SQLITE_ROW) && Passes(SQLITE_DONE) && !Passes(SQLITE_ERROR));
+static_assert(kRowCode == SQLITE_ROW);
 static_assert(static_cast<int>(StorageClass::Integer) == SQLITE_INTEGER &&
               static_cast<int>(StorageClass::Real) == SQLITE_FLOAT &&
               static_cast<int>(StorageClass::Text) == SQLITE_TEXT &&
               static_cast<int>(StorageClass::Blob) == SQLITE_BLOB &&
               static_cast<int>(StorageClass::Null) == SQLITE_NULL);
 
-StorageClass ColumnValue::Class() const noexcept
-{
-    return static_cast<StorageClass>(api_.column_type(Raw(stmt_), column_));
-}
-
-std::int64_t ColumnValue::Integer() const noexcept
-{
-    return api_.column_int64(Raw(stmt_), column_);
-}
-
-double ColumnValue::Real() const noexcept
-{
-    return api_.column_double(Raw(stmt_), column_);
-}
-
-std::string_view ColumnValue::Text() const noexcept
-{
-    const auto* text = reinterpret_cast<const char*>(api_.column_text(Raw(stmt_), column_));
-    if (!text)
-        return std::string_view("", 0);
-    return std::string_view(text, static_cast<std::size_t>(api_.column_bytes(Raw(stmt_), column_)));
-}
-
-std::string_view ColumnValue::Blob() const noexcept
-{
-    const auto* data = static_cast<const char*>(api_.column_blob(Raw(stmt_), column_));
-    if (!data)
-        return std::string_view("", 0);
-    return std::string_view(data, static_cast<std::size_t>(api_.column_bytes(Raw(stmt_), column_)));
-}
-
 Statement::Statement(TZConnection& connection, const std::string& sql)
-    : connection_(connection), api_(EngineAccess::Api(connection)), sql_(sql)
+    : connection_(connection), api_(EngineAccess::Api(connection)), readers_(api_), sql_(sql)
 {
     if (!connection_.Connected())
         throw EDatabaseError::ForComponent(connection_.Name(), "Not connected");
@@ -89,15 +59,6 @@ bool Statement::TailHoldsMore() const
     return false;
 }
 
-bool Statement::Step()
-{
-    const int rc = api_.step(Raw(stmt_));
-    if (rc == SQLITE_ROW)
-        return true;
-    Finish(rc);
-    return false;
-}
-
 void Statement::Reset() noexcept
 {
     if (stmt_)
@@ -117,9 +78,9 @@ void Statement::ExecuteOnce()
 
 int Statement::TryExecuteOnce() noexcept
 {
-    int rc = api_.step(Raw(stmt_));
+    int rc = api_.step(stmt_);
     while (rc == SQLITE_ROW)
-        rc = api_.step(Raw(stmt_));
+        rc = api_.step(stmt_);
     api_.reset(Raw(stmt_));
     return rc;
 }

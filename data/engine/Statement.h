@@ -5,6 +5,8 @@
 // ends (ResetOnExit), it is reset, so that its next use starts afresh.
 #pragma once
 
+#include "data/engine/RowReaders.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,6 +29,8 @@ constexpr bool Passes(int resultCode) noexcept
 {
     return resultCode == 0 || resultCode == 100 || resultCode == 101;
 }
+// The code of a step that stands on a row.
+constexpr int kRowCode = 100;
 
 // The storage class of a value, numbered as the engine numbers them (checked
 // against the library's constants where the engine reads them).
@@ -47,26 +51,41 @@ class ColumnValue {
 public:
     // The value of another column of the same row: a loop over a row's
     // values starts from one value and reads the statement only once.
-    ColumnValue At(int column) const noexcept { return ColumnValue(api_, stmt_, column); }
-    StorageClass Class() const noexcept;
+    ColumnValue At(int column) const noexcept { return ColumnValue(readers_, stmt_, column); }
+    StorageClass Class() const noexcept
+    {
+        return static_cast<StorageClass>(readers_.column_type(stmt_, column_));
+    }
     bool IsNull() const noexcept { return Class() == StorageClass::Null; }
-    std::int64_t Integer() const noexcept;
-    double Real() const noexcept;
+    std::int64_t Integer() const noexcept { return readers_.column_int64(stmt_, column_); }
+    double Real() const noexcept { return readers_.column_double(stmt_, column_); }
     // Every byte of the value as text, zero bytes included (a number as the
     // engine's text of it). Never a null pointer: NULL is "" of no bytes.
-    std::string_view Text() const noexcept;
+    std::string_view Text() const noexcept
+    {
+        const auto* text = reinterpret_cast<const char*>(readers_.column_text(stmt_, column_));
+        if (!text)
+            return std::string_view("", 0);
+        return std::string_view(text, static_cast<std::size_t>(readers_.column_bytes(stmt_, column_)));
+    }
     // Every byte of the value as a BLOB. Never a null pointer: an empty BLOB
     // (which the engine gives as a null pointer) is "" of no bytes.
-    std::string_view Blob() const noexcept;
+    std::string_view Blob() const noexcept
+    {
+        const auto* data = static_cast<const char*>(readers_.column_blob(stmt_, column_));
+        if (!data)
+            return std::string_view("", 0);
+        return std::string_view(data, static_cast<std::size_t>(readers_.column_bytes(stmt_, column_)));
+    }
 
 private:
     friend class Statement;
-    ColumnValue(const SqliteApi& api, OpaqueStatement* stmt, int column) noexcept
-        : api_(api), stmt_(stmt), column_(column)
+    ColumnValue(const RowReaders& readers, OpaqueStatement* stmt, int column) noexcept
+        : readers_(readers), stmt_(stmt), column_(column)
     {
     }
 
-    const SqliteApi& api_;
+    const RowReaders& readers_;  // the process library's, inline: read once per value
     OpaqueStatement* stmt_;
     int column_;
 };
@@ -108,7 +127,14 @@ public:
     // is done, the statement is reset and false comes back; on an engine
     // error it is reset and the error thrown through the connection's
     // result-code check (EZSQLException with the result code).
-    bool Step();
+    bool Step()
+    {
+        const int rc = readers_.step(stmt_);
+        if (rc == kRowCode)
+            return true;
+        Finish(rc);
+        return false;
+    }
     // Runs a statement to its end (rows it gives are passed over) and resets
     // it; an engine error throws through the result-code check.
     void ExecuteOnce();
@@ -133,7 +159,7 @@ public:
     [[nodiscard]] ResetGuard ResetOnExit() noexcept { return ResetGuard(*this); }
 
     // The values of the row the statement stands on (after Step() gave true).
-    ColumnValue Value(int column) const noexcept { return ColumnValue(api_, stmt_, column); }
+    ColumnValue Value(int column) const noexcept { return ColumnValue(readers_, stmt_, column); }
     // How many columns a row of the result has; 0 when the library cannot
     // read values (its capabilities say so).
     int ColumnCount() const noexcept;
@@ -164,7 +190,8 @@ private:
     void Finish(int rc);
 
     TZConnection& connection_;
-    const SqliteApi& api_;  // the process library's table: the same object while the program runs
+    const SqliteApi& api_;       // the process library's table: the same object while the program runs
+    const RowReaders& readers_;  // api_'s step and value readers, called inline
     std::string sql_;
     OpaqueStatement* stmt_ = nullptr;
     std::size_t tail_ = 0;  // where the text after the first statement begins

@@ -72,6 +72,8 @@ expect fail check-engine-boundary.sh "a .hpp file calling the library" data/tabl
   'inline int Done(sqlite3_stmt* s) { return sqlite3_step(s); }'
 expect fail check-engine-boundary.sh "the engine's internal header included above it" ui/form/Planted.cc \
   '#include "data/engine/EngineAccess.h"'
+expect fail check-engine-boundary.sh "the engine's inline step and readers named above it" data/dataset/Planted.cpp \
+  "$engine_use int Peek(const RowReaders& r) { return r.step(nullptr); } }"
 expect fail check-engine-boundary.sh "an untracked file in a new folder" data/peek/Peek.cpp \
   '#include <sqlite3.h>'
 expect fail check-layers.sh "an untracked file in a new folder" data/peek/Peek.cpp \
@@ -92,6 +94,9 @@ compiles no "s.Get()" "$engine_use auto Peek(Statement& s) { return s.Get(); } }
 compiles no "s . Get (), spaced" "$engine_use auto Peek(Statement& s) { return s . Get (); } }"
 compiles no "c.Handle()" "$engine_use auto Peek(TZConnection& c) { return c.Handle(); } }"
 compiles no "c.Api()" "$engine_use auto& Peek(TZConnection& c) { return c.Api(); } }"
+compiles no "a statement's inline step and readers" \
+  "$engine_use int Peek(Statement& s) { return s.readers_.step(nullptr); } }"
+compiles no "a value's handle" "$engine_use auto Peek(Statement& s) { return s.Value(0).stmt_; } }"
 compiles no "a library type through the public headers" \
   "$engine_use sqlite3_stmt* none = nullptr; }"
 

@@ -156,8 +156,8 @@ TEST_F(TZConnectionTest, OpenSendsExactlyTheTwoSetupStatementsAndCloseNone)
     // The cache size really reached the engine.
     log.Clear();
     Statement cacheSize(*connection, "PRAGMA cache_size");
-    ASSERT_EQ(EngineAccess::Api(*connection).step(EngineAccess::Handle(cacheSize)), SQLITE_ROW);
-    EXPECT_EQ(EngineAccess::Api(*connection).column_int64(EngineAccess::Handle(cacheSize), 0), 10000);
+    ASSERT_EQ(EngineAccess::Api(*connection).step(Opaque(EngineAccess::Handle(cacheSize))), SQLITE_ROW);
+    EXPECT_EQ(EngineAccess::Api(*connection).column_int64(Opaque(EngineAccess::Handle(cacheSize)), 0), 10000);
 
     log.Clear();
     connection->Disconnect();
@@ -180,7 +180,7 @@ TEST_F(TZConnectionTest, TheHandleIsOpenedWithoutAMutexOfItsOwn)
     EXPECT_EQ(sqlite3_db_mutex(EngineAccess::Handle(*connection)), nullptr);
     EXPECT_TRUE(std::filesystem::exists(path)) << "a missing file is created";
     Statement create(*connection, "CREATE TABLE t (a)");
-    connection->Check(EngineAccess::Api(*connection).step(EngineAccess::Handle(create)));
+    connection->Check(EngineAccess::Api(*connection).step(Opaque(EngineAccess::Handle(create))));
     create.Finalize();
     connection->Disconnect();
     EXPECT_EQ(test::QuerySql(path, "SELECT count(*) FROM t")[0][0], "0");
@@ -201,7 +201,7 @@ TEST_F(TZConnectionTest, ReadingAndClosingSendNoTransactionStatement)
     {
         Statement select(*connection, "SELECT * FROM PLIst");
         int rows = 0;
-        while (EngineAccess::Api(*connection).step(EngineAccess::Handle(select)) == SQLITE_ROW)
+        while (EngineAccess::Api(*connection).step(Opaque(EngineAccess::Handle(select))) == SQLITE_ROW)
             ++rows;
         EXPECT_EQ(rows, 5);
     }
@@ -471,13 +471,14 @@ TEST_F(TZConnectionTest, ReadOnlyFileOpensAndTheFirstWriteFails)
             for (const std::string& sql : log.Statements())
                 outcome += "|" + sql;
             Statement select(*connection, "SELECT count(*) FROM PLIst");
-            connection->Check(EngineAccess::Api(*connection).step(EngineAccess::Handle(select)));
+            connection->Check(EngineAccess::Api(*connection).step(Opaque(EngineAccess::Handle(select))));
             outcome +=
                 "|rows " +
-                std::to_string(EngineAccess::Api(*connection).column_int64(EngineAccess::Handle(select), 0));
+                std::to_string(
+                    EngineAccess::Api(*connection).column_int64(Opaque(EngineAccess::Handle(select)), 0));
             select.Finalize();
             Statement remove(*connection, "DELETE FROM PLIst");
-            connection->Check(EngineAccess::Api(*connection).step(EngineAccess::Handle(remove)));
+            connection->Check(EngineAccess::Api(*connection).step(Opaque(EngineAccess::Handle(remove))));
             outcome += "|written";
         } catch (const std::exception& error) {
             outcome += std::string("|") + error.what();
@@ -664,7 +665,7 @@ TEST_F(TZConnectionTest, ClosingFinalizesEveryOpenStatement)
     connection->Connect();
     Statement first(*connection, "SELECT * FROM PLIst");
     Statement second(*connection, "SELECT PLID FROM PLIst");
-    ASSERT_EQ(EngineAccess::Api(*connection).step(EngineAccess::Handle(first)), SQLITE_ROW);
+    ASSERT_EQ(EngineAccess::Api(*connection).step(Opaque(EngineAccess::Handle(first))), SQLITE_ROW);
     EXPECT_NO_THROW(connection->Disconnect());
     EXPECT_EQ(EngineAccess::Handle(first), nullptr);
     EXPECT_EQ(EngineAccess::Handle(second), nullptr);
@@ -686,7 +687,7 @@ protected:
     void InternalOpen() override
     {
         statement_ = std::make_unique<Statement>(connection_, "SELECT * FROM PLIst");
-        connection_.Check(EngineAccess::Api(connection_).step(EngineAccess::Handle(*statement_)));
+        connection_.Check(EngineAccess::Api(connection_).step(Opaque(EngineAccess::Handle(*statement_))));
     }
     void InternalClose() noexcept override
     {
