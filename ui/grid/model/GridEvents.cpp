@@ -48,9 +48,16 @@ std::string Describe(const GridEvent& event)
     case GridEventKind::EditorClosed:
         return "editor closed";
     case GridEventKind::RowChanged: {
-        std::string text = "changed " + std::to_string(event.at) + ":";
-        for (std::size_t i = 0; i < event.columns.size(); ++i)
-            text += (i ? "," : "") + std::to_string(event.columns[i]);
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on a
+        // sum of short strings here.
+        std::string text = "changed ";
+        text += std::to_string(event.at);
+        text += ':';
+        for (std::size_t i = 0; i < event.columns.size(); ++i) {
+            if (i)
+                text += ',';
+            text += std::to_string(event.columns[i]);
+        }
         return text;
     }
     }
