@@ -32,6 +32,16 @@ class DBGridTest : public test::GridWindowTest {
 protected:
     const GridController& Grid() const { return grid->Controller(); }
     TDataSet& Query() { return *data->query; }
+    // Each error is an error box ("box" in errors), which takes the keyboard
+    // focus while it is open.
+    void ErrorBoxTakesTheFocus()
+    {
+        SetErrorHandler([this](std::exception_ptr) {
+            errors.push_back("box");
+            window->SetActive(false);
+            window->SetActive(true);
+        });
+    }
 
     // What the drawing area shows now.
     GdkPixbuf* Snapshot()
@@ -473,12 +483,7 @@ TEST_F(DBGridTest, TheConfirmationTakingTheFocusKeepsTheNewRowForOkToCancel)
 TEST_F(DBGridTest, AfterAFailedPostTheKeyboardIsBackWhereItWas)
 {
     Build(3);
-    // The error box takes the keyboard focus while it is open.
-    SetErrorHandler([this](std::exception_ptr) {
-        errors.push_back("box");
-        window->SetActive(false);
-        window->SetActive(true);
-    });
+    ErrorBoxTakesTheFocus();
     // The cell editor open with "2" (taken) on the first row.
     window->Type("2");
     Key(GDK_Down);
@@ -530,11 +535,7 @@ TEST_F(DBGridTest, AfterAFailedPostTheKeyboardIsBackWhereItWas)
 TEST_F(DBGridTest, AfterAFailedClickTheKeyboardIsBackInTheControlThatHadIt)
 {
     Build(3);
-    SetErrorHandler([this](std::exception_ptr) {
-        errors.push_back("box");
-        window->SetActive(false);
-        window->SetActive(true);
-    });
+    ErrorBoxTakesTheFocus();
     // PLID 1 changed to 2 (taken), then the other control takes the keyboard.
     window->Type("2");
     Key(GDK_Return);
